@@ -1,0 +1,117 @@
+// The JSON document model of the system.
+//
+// Value keeps numbers as their exact text (so integers beyond 64 bits and any
+// fraction survive a round trip) and objects as an ordered list of members with
+// duplicates kept, so that typed readers (json_read.hpp) can refuse them.
+//
+// parse() is strict RFC 8259 (UTF-8 checked) and refuses documents nested deeper
+// than MAX_DEPTH levels, so no input can exhaust the stack. Failures are
+// returned as a reader description, never thrown.
+//
+// Writers: compact (no white space, members in stored order) for consensus and
+// wire texts; sorted (object members ordered by name, byte order) for JSON-RPC results.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "rilo/common/result.hpp"
+#include "rilo/common/types.hpp"
+
+namespace rilo::wire::json {
+
+inline constexpr std::size_t MAX_DEPTH = 128;
+
+class Value;
+using Array = std::vector<Value>;
+struct Member;
+using Object = std::vector<Member>;
+
+// A JSON number exactly as written (for example "5", "-0", "1.5e3",
+// "340282366920938463463374607431768211455").
+struct NumberText {
+  std::string text;
+  bool operator==(const NumberText&) const = default;
+};
+
+class Value {
+ public:
+  enum class Type { Null, Bool, Number, String, Array, Object };
+
+  Value() = default;  // null
+  Value(std::nullptr_t) {}
+  Value(bool b) : data_(b) {}
+  Value(NumberText n) : data_(std::move(n)) {}
+  Value(std::string s) : data_(std::move(s)) {}
+  Value(std::string_view s) : data_(std::string(s)) {}
+  Value(const char* s) : data_(std::string(s)) {}
+  Value(Array a) : data_(std::move(a)) {}
+  Value(Object o) : data_(std::move(o)) {}
+
+  static Value from_u64(std::uint64_t v);
+  static Value from_i64(std::int64_t v);
+  static Value from_u128(u128 v);  // bare integer with all its digits
+  static Value empty_object() { return Value(Object{}); }
+  static Value empty_array() { return Value(Array{}); }
+
+  Type type() const { return static_cast<Type>(data_.index()); }
+  bool is_null() const { return type() == Type::Null; }
+  bool is_bool() const { return type() == Type::Bool; }
+  bool is_number() const { return type() == Type::Number; }
+  bool is_string() const { return type() == Type::String; }
+  bool is_array() const { return type() == Type::Array; }
+  bool is_object() const { return type() == Type::Object; }
+
+  // Accessors: the caller checks the type first.
+  bool as_bool() const { return std::get<bool>(data_); }
+  const std::string& number_text() const { return std::get<NumberText>(data_).text; }
+  const std::string& as_string() const { return std::get<std::string>(data_); }
+  const Array& as_array() const { return std::get<Array>(data_); }
+  Array& as_array() { return std::get<Array>(data_); }
+  const Object& as_object() const { return std::get<Object>(data_); }
+  Object& as_object() { return std::get<Object>(data_); }
+
+  // First member named `name` of an object, or nullptr (also for non-objects).
+  const Value* find(std::string_view name) const;
+
+  // Builders for result documents: append a member (object) or an element (array).
+  Value& add(std::string name, Value v);
+  Value& push(Value v);
+
+  bool operator==(const Value&) const = default;
+
+ private:
+  std::variant<std::monostate, bool, NumberText, std::string, Array, Object> data_;
+};
+
+struct Member {
+  std::string name;
+  Value value;
+  bool operator==(const Member&) const = default;
+};
+
+// Parses one JSON document (surrounding white space allowed, nothing else after it).
+Result<Value, std::string> parse(std::string_view text);
+
+// Compact text, members in stored order.
+void write_compact(const Value& v, std::string& out);
+std::string to_compact(const Value& v);
+
+// Compact text with every object's members sorted by name (byte order; equal names keep their order).
+void write_sorted(const Value& v, std::string& out);
+std::string to_sorted(const Value& v);
+
+// Appends `s` as a JSON string literal: quotes, backslash and control characters escaped
+// (\b \f \n \r \t, others as \u00XX); everything else, including non-ASCII UTF-8, as is.
+void append_quoted(std::string& out, std::string_view s);
+void append_u64(std::string& out, std::uint64_t v);
+
+// A short description of a value for reader messages: `null`, `boolean \`true\``,
+// `integer \`5\``, `floating point \`1.5\``, `string "abc"`, `sequence`, `map`.
+std::string describe(const Value& v);
+
+}  // namespace rilo::wire::json
