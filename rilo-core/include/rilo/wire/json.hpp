@@ -6,7 +6,12 @@
 //
 // parse() is strict RFC 8259 (UTF-8 checked) and refuses documents nested deeper
 // than MAX_DEPTH levels, so no input can exhaust the stack. Failures are
-// returned as a reader description, never thrown.
+// returned as a reader description, never thrown: the lexer's message with its
+// line and column ("parse error at line 1, column 5: syntax error while parsing
+// value - ..."), or "recursion limit exceeded at line L, column C". Numbers keep
+// their text: integers exactly as written (including "-0"), fractions and
+// exponents as written; a number whose magnitude overflows a double (1e400) is
+// refused by the lexer ("number overflow parsing '1e400'").
 //
 // Writers: compact (no white space, members in stored order) for consensus and
 // wire texts; sorted (object members ordered by name, byte order) for JSON-RPC results.
@@ -101,7 +106,8 @@ Result<Value, std::string> parse(std::string_view text);
 void write_compact(const Value& v, std::string& out);
 std::string to_compact(const Value& v);
 
-// Compact text with every object's members sorted by name (byte order; equal names keep their order).
+// Compact text with every object's members sorted by name (byte order; equal names keep their
+// order).
 void write_sorted(const Value& v, std::string& out);
 std::string to_sorted(const Value& v);
 
@@ -109,6 +115,9 @@ std::string to_sorted(const Value& v);
 // (\b \f \n \r \t, others as \u00XX); everything else, including non-ASCII UTF-8, as is.
 void append_quoted(std::string& out, std::string_view s);
 void append_u64(std::string& out, std::uint64_t v);
+
+// True when a number text has neither fraction nor exponent (a JSON integer, any size).
+bool is_integer_text(std::string_view text);
 
 // A short description of a value for reader messages: `null`, `boolean \`true\``,
 // `integer \`5\``, `floating point \`1.5\``, `string "abc"`, `sequence`, `map`.
