@@ -47,21 +47,22 @@ class Value {
  public:
   enum class Type { Null, Bool, Number, String, Array, Object };
 
-  Value() = default;  // null
-  Value(std::nullptr_t) {}
-  Value(bool b) : data_(b) {}
-  Value(NumberText n) : data_(std::move(n)) {}
-  Value(std::string s) : data_(std::move(s)) {}
-  Value(std::string_view s) : data_(std::string(s)) {}
-  Value(const char* s) : data_(std::string(s)) {}
-  Value(Array a) : data_(std::move(a)) {}
-  Value(Object o) : data_(std::move(o)) {}
+  // Defined below, once Member is complete (the variant needs both element types).
+  Value();  // null
+  Value(std::nullptr_t);
+  Value(bool b);
+  Value(NumberText n);
+  Value(std::string s);
+  Value(std::string_view s);
+  Value(const char* s);
+  Value(Array a);
+  Value(Object o);
 
   static Value from_u64(std::uint64_t v);
   static Value from_i64(std::int64_t v);
   static Value from_u128(u128 v);  // bare integer with all its digits
-  static Value empty_object() { return Value(Object{}); }
-  static Value empty_array() { return Value(Array{}); }
+  static Value empty_object();
+  static Value empty_array();
 
   Type type() const { return static_cast<Type>(data_.index()); }
   bool is_null() const { return type() == Type::Null; }
@@ -98,6 +99,18 @@ struct Member {
   Value value;
   bool operator==(const Member&) const = default;
 };
+
+inline Value::Value() = default;
+inline Value::Value(std::nullptr_t) {}
+inline Value::Value(bool b) : data_(b) {}
+inline Value::Value(NumberText n) : data_(std::move(n)) {}
+inline Value::Value(std::string s) : data_(std::move(s)) {}
+inline Value::Value(std::string_view s) : data_(std::string(s)) {}
+inline Value::Value(const char* s) : data_(std::string(s)) {}
+inline Value::Value(Array a) : data_(std::move(a)) {}
+inline Value::Value(Object o) : data_(std::move(o)) {}
+inline Value Value::empty_object() { return Value(Object{}); }
+inline Value Value::empty_array() { return Value(Array{}); }
 
 // Parses one JSON document (surrounding white space allowed, nothing else after it).
 Result<Value, std::string> parse(std::string_view text);
