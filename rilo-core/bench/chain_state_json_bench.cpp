@@ -17,7 +17,8 @@ ChainState big_state() {
     // Address-sized keys (63 characters) with spread-out balances.
     std::string key = "rilo1" + std::to_string(1'000'000'000 + i * 7919);
     key.resize(63, 'q');
-    s.accounts[key] = {static_cast<rilo::u128>(i) * 1'000'000'007u, static_cast<std::uint64_t>(i % 50)};
+    s.accounts[key] = {static_cast<rilo::u128>(i) * 1'000'000'007u,
+                       static_cast<std::uint64_t>(i % 50)};
   }
   for (int i = 0; i < 1'000; ++i) {
     std::string id = std::to_string(i);

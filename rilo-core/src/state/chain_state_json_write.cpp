@@ -83,7 +83,11 @@ json::Value parsed_form(const T& item) {
 
 }  // namespace
 
-json::Value to_json_value(const AccountState& account) { return parsed_form(account); }
-json::Value to_json_value(const ChannelState& channel) { return parsed_form(channel); }
+json::Value to_json_value(const AccountState& account) {
+  return parsed_form(account);
+}
+json::Value to_json_value(const ChannelState& channel) {
+  return parsed_form(channel);
+}
 
 }  // namespace rilo::state

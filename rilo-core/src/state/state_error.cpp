@@ -37,7 +37,8 @@ std::string StateError::display() const {
     case Kind::Wire:
       return "wire error: " + wire.display();
     case Kind::WrongChainId:
-      return "wrong chain_id: expected " + std::to_string(expected) + ", got " + std::to_string(got);
+      return "wrong chain_id: expected " + std::to_string(expected) + ", got " +
+             std::to_string(got);
     case Kind::FeeBelowBase:
       return "fee " + format_u128(fee) + " below BASE_TX_FEE_PULSE";
     case Kind::InvalidSigner:

@@ -102,7 +102,7 @@ TEST(ChainStateJson, WritesMapsInByteOrderOfKeys) {
   for (const char* key : {"b", "ab", "a", "B", "\xc3\xa9", "a\x7f"}) s.accounts[key] = {1, 0};
   const std::string text = to_json(s);
   std::size_t last = 0;
-  for (const char* key : {"\"B\"", "\"a\"", "\"a\x7f\"", "\"ab\"", "\"b\"", "\"\xc3\xa9\""}) {
+  for (const char* key : {"\"B\"", "\"a\"", "\"ab\"", "\"a\x7f\"", "\"b\"", "\"\xc3\xa9\""}) {
     const std::size_t at = text.find(key);
     ASSERT_NE(at, std::string::npos) << key;
     EXPECT_GT(at, last) << key;
@@ -122,12 +122,11 @@ TEST(ChainStateJson, WritesEveryMemberInDeclarationOrder) {
   out.clear();
   append_json(out, AccountState{8000000000000, 0});
   EXPECT_EQ(out, "{\"balance_pulse\":8000000000000,\"nonce\":0}");
-  EXPECT_EQ(wire::json::to_compact(to_json_value(sample_channel("aa", ChannelStatus::Open))),
-            [] {
-              std::string t;
-              append_json(t, sample_channel("aa", ChannelStatus::Open));
-              return t;
-            }());
+  EXPECT_EQ(wire::json::to_compact(to_json_value(sample_channel("aa", ChannelStatus::Open))), [] {
+    std::string t;
+    append_json(t, sample_channel("aa", ChannelStatus::Open));
+    return t;
+  }());
 }
 
 TEST(ChainStateJson, RoundTripIsByteExact) {
@@ -176,7 +175,7 @@ TEST(ChainStateJson, ReadingRules) {
       {replaced(text, "\"recent_timestamps\":[1,2,18446744073709551615],", ""),
        "missing field `recent_timestamps`"},
       {replaced(text, ",\"nonce\":0", ""), "missing field `nonce`"},
-      {replaced(text, "\"opened_height\":9", "\"steps_settled\":3"), "missing field `opened_height`"},
+      {replaced(text, "\"opened_height\":9", "\"other\":9"), "missing field `opened_height`"},
       {replaced(text, "\"height\":12", "\"height\":12,\"height\":12"), "duplicate field `height`"},
       {replaced(text, "\"nonce\":3", "\"nonce\":3,\"nonce\":3"), "duplicate field `nonce`"},
       {replaced(text, "\"CLOSED\"", "\"closed\""), "unknown variant `closed`"},
@@ -199,8 +198,8 @@ TEST(ChainStateJson, ReadingRules) {
 
 TEST(ChainStateJson, AcceptsArrayFormInDeclarationOrder) {
   const std::string account_array = "[5,1]";
-  const std::string channel_array = "[\"ab\",\"s\",\"r\",1,\"" + std::string(64, 'a') +
-                                    "\",1,1,0,\"REFUNDED\",0,0,3]";
+  const std::string channel_array =
+      "[\"ab\",\"s\",\"r\",1,\"" + std::string(64, 'a') + "\",1,1,0,\"REFUNDED\",0,0,3]";
   const std::string state_array = "[7,0,\"" + std::string(64, '0') +
                                   "\",16,[],0,0,12,{\"rilo1a\":" + account_array +
                                   "},{\"ab\":" + channel_array + "}]";

@@ -61,11 +61,11 @@ using ChannelMap = std::map<std::string, ChannelState, std::less<>>;
 
 struct ChainState {
   std::uint64_t chain_id = 0;
-  std::uint64_t height = 0;                      // of the last applied block
-  std::string tip_hash{EMPTY_TIP_HASH};          // block hash of the last applied block
-  std::uint64_t difficulty = GENESIS_DIFFICULTY; // the next block must carry it
-  std::vector<std::uint64_t> recent_timestamps;  // oldest first, at most TIMESTAMP_WINDOW
-  u128 total_minted_pulse = 0;                   // all saturating
+  std::uint64_t height = 0;                       // of the last applied block
+  std::string tip_hash{EMPTY_TIP_HASH};           // block hash of the last applied block
+  std::uint64_t difficulty = GENESIS_DIFFICULTY;  // the next block must carry it
+  std::vector<std::uint64_t> recent_timestamps;   // oldest first, at most TIMESTAMP_WINDOW
+  u128 total_minted_pulse = 0;                    // all saturating
   u128 total_burned_pulse = 0;
   u128 cumulative_work = 0;
   AccountMap accounts;  // keyed by address

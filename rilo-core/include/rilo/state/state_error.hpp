@@ -58,8 +58,12 @@ struct StateError {
   static StateError invalid_signature() { return of(Kind::InvalidSignature); }
   static StateError invalid_nonce(std::uint64_t expected, std::uint64_t got);
   static StateError insufficient_balance(u128 have, u128 need);
-  static StateError invalid_tx(std::string message) { return of(Kind::InvalidTx, std::move(message)); }
-  static StateError channel_not_found(std::string id) { return of(Kind::ChannelNotFound, std::move(id)); }
+  static StateError invalid_tx(std::string message) {
+    return of(Kind::InvalidTx, std::move(message));
+  }
+  static StateError channel_not_found(std::string id) {
+    return of(Kind::ChannelNotFound, std::move(id));
+  }
   static StateError channel_not_open() { return of(Kind::ChannelNotOpen); }
   static StateError hashchain_failed() { return of(Kind::HashchainFailed); }
   static StateError block_validation(std::string message) {
