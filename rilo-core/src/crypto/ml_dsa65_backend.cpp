@@ -7,7 +7,9 @@ namespace rilo::crypto {
 
 namespace mldsa {
 namespace {
-bool cpu_has_avx2() { return false; }
+bool cpu_has_avx2() {
+  return false;
+}
 }  // namespace
 std::atomic<bool> g_use_avx2{cpu_has_avx2()};
 }  // namespace mldsa
@@ -18,7 +20,9 @@ bool backend_available(Backend backend) {
   return backend == Backend::Portable || mldsa::cpu_has_avx2();
 }
 
-Backend active_backend() { return mldsa::avx2_selected() ? Backend::Avx2 : Backend::Portable; }
+Backend active_backend() {
+  return mldsa::avx2_selected() ? Backend::Avx2 : Backend::Portable;
+}
 
 bool select_backend(Backend backend) {
   if (!backend_available(backend)) return false;

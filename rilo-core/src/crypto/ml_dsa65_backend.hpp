@@ -7,6 +7,8 @@
 namespace rilo::crypto::mldsa {
 
 extern std::atomic<bool> g_use_avx2;
-inline bool avx2_selected() { return g_use_avx2.load(std::memory_order_relaxed); }
+inline bool avx2_selected() {
+  return g_use_avx2.load(std::memory_order_relaxed);
+}
 
 }  // namespace rilo::crypto::mldsa

@@ -33,7 +33,9 @@ static_assert(SECRET_KEY_BYTES == mldsa::SECRET_KEY_BYTES);
 static_assert(SIGNATURE_BYTES == mldsa::SIGNATURE_BYTES);
 
 // tr sits after rho and K in the secret key.
-const std::uint8_t* secret_key_tr(ByteView secret_key) { return secret_key.data() + 64; }
+const std::uint8_t* secret_key_tr(ByteView secret_key) {
+  return secret_key.data() + 64;
+}
 
 Result<Signature, CryptoError> sign_with_mu(ByteView secret_key, const std::uint8_t* mu,
                                             const Rnd& rnd) {

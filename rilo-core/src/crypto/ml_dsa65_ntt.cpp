@@ -1,7 +1,6 @@
 // Portable NTT and inverse NTT (Cooley-Tukey forward, Gentleman-Sande inverse), lazy reductions.
 #include "ml_dsa65_ntt.hpp"
 
-
 namespace rilo::crypto::mldsa {
 
 namespace portable {

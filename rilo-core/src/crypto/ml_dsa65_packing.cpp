@@ -46,7 +46,8 @@ void t1_pack(std::uint8_t* out, const Poly& a) {
   pack_bits<10>(out, [&](std::size_t i) { return static_cast<std::uint32_t>(a.c[i]); });
 }
 void t1_unpack(Poly& a, const std::uint8_t* in) {
-  unpack_bits<10>(in, [&](std::size_t i, std::uint32_t v) { a.c[i] = static_cast<std::int32_t>(v); });
+  unpack_bits<10>(in,
+                  [&](std::size_t i, std::uint32_t v) { a.c[i] = static_cast<std::int32_t>(v); });
 }
 void t0_pack(std::uint8_t* out, const Poly& a) {
   pack_bits<D>(out, [&](std::size_t i) { return static_cast<std::uint32_t>(T0_OFFSET - a.c[i]); });
@@ -178,9 +179,8 @@ void w1_encode(std::uint8_t out[W1_PACKED_BYTES], const PolyVecK& w1) {
 }
 
 void z_unpack(Poly& z, const std::uint8_t in[Z_POLY_BYTES]) {
-  unpack_bits<20>(in, [&](std::size_t i, std::uint32_t v) {
-    z.c[i] = GAMMA1 - static_cast<std::int32_t>(v);
-  });
+  unpack_bits<20>(
+      in, [&](std::size_t i, std::uint32_t v) { z.c[i] = GAMMA1 - static_cast<std::int32_t>(v); });
 }
 
 }  // namespace rilo::crypto::mldsa

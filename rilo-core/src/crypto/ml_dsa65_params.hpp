@@ -27,17 +27,18 @@ inline constexpr std::size_t RND_BYTES = 32;
 inline constexpr std::size_t CTILDE_BYTES = LAMBDA / 4;  // 48
 
 // Packed sizes of one polynomial.
-inline constexpr std::size_t T1_POLY_BYTES = N * 10 / 8;    // 320
-inline constexpr std::size_t T0_POLY_BYTES = N * D / 8;     // 416
-inline constexpr std::size_t ETA_POLY_BYTES = N * 4 / 8;    // 128
-inline constexpr std::size_t Z_POLY_BYTES = N * 20 / 8;     // 640
-inline constexpr std::size_t W1_POLY_BYTES = N * 4 / 8;     // 128
+inline constexpr std::size_t T1_POLY_BYTES = N * 10 / 8;  // 320
+inline constexpr std::size_t T0_POLY_BYTES = N * D / 8;   // 416
+inline constexpr std::size_t ETA_POLY_BYTES = N * 4 / 8;  // 128
+inline constexpr std::size_t Z_POLY_BYTES = N * 20 / 8;   // 640
+inline constexpr std::size_t W1_POLY_BYTES = N * 4 / 8;   // 128
 
 inline constexpr std::size_t PUBLIC_KEY_BYTES = SEED_BYTES + K * T1_POLY_BYTES;  // 1952
 inline constexpr std::size_t SECRET_KEY_BYTES =
     2 * SEED_BYTES + TR_BYTES + (L + K) * ETA_POLY_BYTES + K * T0_POLY_BYTES;  // 4032
 inline constexpr std::size_t HINT_BYTES = OMEGA + K;                           // 61
-inline constexpr std::size_t SIGNATURE_BYTES = CTILDE_BYTES + L * Z_POLY_BYTES + HINT_BYTES;  // 3309
+inline constexpr std::size_t SIGNATURE_BYTES =
+    CTILDE_BYTES + L * Z_POLY_BYTES + HINT_BYTES;                  // 3309
 inline constexpr std::size_t W1_PACKED_BYTES = K * W1_POLY_BYTES;  // 768
 
 static_assert(PUBLIC_KEY_BYTES == 1952 && SECRET_KEY_BYTES == 4032 && SIGNATURE_BYTES == 3309);

@@ -44,9 +44,13 @@ constexpr std::int32_t reduce32(std::int32_t a) {
   return a - t * Q;
 }
 
-constexpr std::int32_t caddq(std::int32_t a) { return a + ((a >> 31) & Q); }
+constexpr std::int32_t caddq(std::int32_t a) {
+  return a + ((a >> 31) & Q);
+}
 
-constexpr std::int32_t freeze(std::int32_t a) { return caddq(reduce32(a)); }
+constexpr std::int32_t freeze(std::int32_t a) {
+  return caddq(reduce32(a));
+}
 
 // Returns a * b * 2^-32 mod Q.
 constexpr std::int32_t montgomery_mul(std::int32_t a, std::int32_t b) {

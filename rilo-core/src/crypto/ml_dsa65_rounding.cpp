@@ -24,8 +24,8 @@ unsigned poly_make_hint(Poly& hint, const Poly& a, const Poly& b) {
   for (std::size_t i = 0; i < N; ++i) {
     const std::int32_t diff = high_bits(a.c[i]) ^ high_bits(b.c[i]);
     // 1 when diff != 0, computed arithmetically
-    const auto bit = static_cast<std::int32_t>((static_cast<std::uint32_t>(diff) |
-                                                (0u - static_cast<std::uint32_t>(diff))) >> 31);
+    const auto bit = static_cast<std::int32_t>(
+        (static_cast<std::uint32_t>(diff) | (0u - static_cast<std::uint32_t>(diff))) >> 31);
     hint.c[i] = bit;
     count += static_cast<unsigned>(bit);
   }

@@ -34,8 +34,12 @@ constexpr Split decompose(std::int32_t r) {
   return {high, low};
 }
 
-constexpr std::int32_t high_bits(std::int32_t r) { return decompose(r).high; }
-constexpr std::int32_t low_bits(std::int32_t r) { return decompose(r).low; }
+constexpr std::int32_t high_bits(std::int32_t r) {
+  return decompose(r).high;
+}
+constexpr std::int32_t low_bits(std::int32_t r) {
+  return decompose(r).low;
+}
 
 // The high bits of r corrected by the hint bit (public data: verification only).
 constexpr std::int32_t use_hint(bool hint, std::int32_t r) {

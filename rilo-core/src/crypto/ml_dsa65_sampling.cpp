@@ -105,7 +105,9 @@ void expand_mask(PolyVecL& y, const std::uint8_t rho_second[64], std::uint16_t k
 
 }  // namespace portable
 
-void expand_a(Matrix& a, const std::uint8_t rho[SEED_BYTES]) { portable::expand_a(a, rho); }
+void expand_a(Matrix& a, const std::uint8_t rho[SEED_BYTES]) {
+  portable::expand_a(a, rho);
+}
 void expand_s(PolyVecL& s1, PolyVecK& s2, const std::uint8_t rho_prime[64]) {
   portable::expand_s(s1, s2, rho_prime);
 }

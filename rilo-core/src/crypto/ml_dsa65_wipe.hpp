@@ -1,12 +1,15 @@
 // Clearing of secret intermediates: writes the compiler may not remove as dead stores.
 #pragma once
 
-#include <cstddef>
 #include <string.h>
+
+#include <cstddef>
 
 namespace rilo::crypto::mldsa {
 
-inline void wipe_bytes(void* p, std::size_t n) { explicit_bzero(p, n); }
+inline void wipe_bytes(void* p, std::size_t n) {
+  explicit_bzero(p, n);
+}
 
 template <typename T>
 void wipe(T& object) {

@@ -16,7 +16,9 @@ namespace {
 
 using ml_dsa65::PerBackend;
 
-std::int64_t mod_q(std::int64_t x) { return ((x % Q) + Q) % Q; }
+std::int64_t mod_q(std::int64_t x) {
+  return ((x % Q) + Q) % Q;
+}
 
 Poly random_poly(std::mt19937& rng, std::int32_t bound) {
   std::uniform_int_distribution<std::int32_t> d(-bound, bound);
@@ -30,8 +32,10 @@ Poly schoolbook(const Poly& a, const Poly& b) {
   for (std::size_t i = 0; i < N; ++i) {
     for (std::size_t j = 0; j < N; ++j) {
       const std::int64_t prod = mod_q(std::int64_t{a.c[i]} * b.c[j]);
-      if (i + j < N) acc[i + j] += prod;
-      else acc[i + j - N] -= prod;  // X^256 = -1
+      if (i + j < N)
+        acc[i + j] += prod;
+      else
+        acc[i + j - N] -= prod;  // X^256 = -1
     }
   }
   Poly r;
@@ -143,17 +147,21 @@ TEST(MlDsaPacking, HintDecodingRules) {
   };
   const Case cases[] = {
       {"no hints", {}, true},
-      {"two hints in poly 0, counts carried", {{0, 3}, {1, 9}, {55, 2}, {56, 2}, {57, 2},
-                                               {58, 2}, {59, 2}, {60, 2}}, true},
-      {"positions not increasing", {{0, 9}, {1, 3}, {55, 2}, {56, 2}, {57, 2}, {58, 2},
-                                    {59, 2}, {60, 2}}, false},
-      {"repeated position", {{0, 3}, {1, 3}, {55, 2}, {56, 2}, {57, 2}, {58, 2}, {59, 2},
-                             {60, 2}}, false},
+      {"two hints in poly 0, counts carried",
+       {{0, 3}, {1, 9}, {55, 2}, {56, 2}, {57, 2}, {58, 2}, {59, 2}, {60, 2}},
+       true},
+      {"positions not increasing",
+       {{0, 9}, {1, 3}, {55, 2}, {56, 2}, {57, 2}, {58, 2}, {59, 2}, {60, 2}},
+       false},
+      {"repeated position",
+       {{0, 3}, {1, 3}, {55, 2}, {56, 2}, {57, 2}, {58, 2}, {59, 2}, {60, 2}},
+       false},
       {"decreasing count", {{0, 3}, {55, 1}}, false},
       {"count above omega", {{55, 56}}, false},
       {"unused slot not zero", {{5, 1}}, false},
       {"positions may restart in the next polynomial",
-       {{0, 9}, {1, 3}, {55, 1}, {56, 2}, {57, 2}, {58, 2}, {59, 2}, {60, 2}}, true},
+       {{0, 9}, {1, 3}, {55, 1}, {56, 2}, {57, 2}, {58, 2}, {59, 2}, {60, 2}},
+       true},
   };
   for (const Case& c : cases) {
     std::uint8_t hint[HINT_BYTES] = {};
