@@ -4,6 +4,7 @@
 
 #include <boost/asio.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "loopback.hpp"
@@ -52,10 +53,10 @@ TEST(ReadFrame, RefusedLengthsEndReadingWithoutTouchingThePayload) {
 
 TEST(ReadFrame, ReadsAFrameOfExactlyTheLimit) {
   asio::io_context io;
-  auto [writer, reader] = connected_pair(io);
+  auto pair = connected_pair(io);
   const std::string payload(MAX_FRAME_LEN, 'x');
-  std::thread sender([&] { send_raw(writer, MAX_FRAME_LEN, payload); });
-  auto result = run_bounded(io, read_one(reader));
+  std::thread sender([&] { send_raw(pair.a, MAX_FRAME_LEN, payload); });
+  auto result = run_bounded(io, read_one(pair.b));
   sender.join();
   ASSERT_TRUE(result.has_value());
   ASSERT_TRUE(result->ok());
