@@ -28,6 +28,30 @@ std::optional<std::uint64_t> parse_number(std::string_view s) {
   return value;
 }
 
+// Environment values count only when they are valid UTF-8 text.
+bool is_utf8(std::string_view s) {
+  static constexpr std::uint32_t MIN_BY_EXTRA[] = {0, 0x80, 0x800, 0x10000};
+  std::size_t i = 0;
+  while (i < s.size()) {
+    auto lead = static_cast<unsigned char>(s[i]);
+    std::size_t extra = lead < 0x80           ? 0
+                        : (lead >> 5) == 0x6  ? 1
+                        : (lead >> 4) == 0xe  ? 2
+                        : (lead >> 3) == 0x1e ? 3
+                                              : 4;
+    if (extra == 4 || s.size() - i <= extra) return false;
+    std::uint32_t cp = lead & (0x7f >> extra);
+    for (std::size_t k = 1; k <= extra; ++k) {
+      auto next = static_cast<unsigned char>(s[i + k]);
+      if ((next >> 6) != 0x2) return false;
+      cp = (cp << 6) | (next & 0x3f);
+    }
+    if (cp < MIN_BY_EXTRA[extra] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
 std::vector<std::string> parse_list(std::string_view s) {
   std::vector<std::string> items;
   while (true) {
@@ -47,7 +71,8 @@ void apply_value(NodeOptions& o, std::string_view name, const std::string& value
   if (name == "--bootnodes") o.bootnodes = parse_list(value);
   if (name == "--rpc-listen") o.rpc_listen = value;
   if (name == "--p2p-listen") o.p2p_listen = value;
-  if (name == "--block-pace") o.block_pace_secs = parse_number(value).value_or(DEFAULT_BLOCK_PACE_SECS);
+  if (name == "--block-pace")
+    o.block_pace_secs = parse_number(value).value_or(DEFAULT_BLOCK_PACE_SECS);
   if (name == "--miner-address") o.miner_address = value;
   if (name == "--miner-seed-hex") o.miner_seed_hex = value;
 }
@@ -65,8 +90,13 @@ bool takes_value(std::string_view arg) {
 }  // namespace
 
 std::optional<std::string> seed_from_environment(const EnvLookup& env) {
-  auto candidate = env("RILO_MINER_SEED_HEX");
-  if (!candidate) candidate = env("RILO_MAINNET_SEED");
+  auto valid = [&](std::string_view name) {
+    auto value = env(name);
+    if (value && !is_utf8(*value)) value.reset();
+    return value;
+  };
+  auto candidate = valid("RILO_MINER_SEED_HEX");
+  if (!candidate) candidate = valid("RILO_MAINNET_SEED");
   if (!candidate) return std::nullopt;
   auto trimmed = trim(*candidate);
   if (trimmed.empty()) return std::nullopt;

@@ -6,7 +6,12 @@
 //
 // parse() is strict RFC 8259 (UTF-8 checked) and refuses documents nested deeper
 // than MAX_DEPTH levels, so no input can exhaust the stack. Failures are
-// returned as a reader description, never thrown.
+// returned as a reader description, never thrown: the lexer's message with its
+// line and column ("parse error at line 1, column 5: syntax error while parsing
+// value - ..."), or "recursion limit exceeded at line L, column C". Numbers keep
+// their text: integers exactly as written (including "-0"), fractions and
+// exponents as written; a number whose magnitude overflows a double (1e400) is
+// refused by the lexer ("number overflow parsing '1e400'").
 //
 // Writers: compact (no white space, members in stored order) for consensus and
 // wire texts; sorted (object members ordered by name, byte order) for JSON-RPC results.
@@ -42,21 +47,22 @@ class Value {
  public:
   enum class Type { Null, Bool, Number, String, Array, Object };
 
-  Value() = default;  // null
-  Value(std::nullptr_t) {}
-  Value(bool b) : data_(b) {}
-  Value(NumberText n) : data_(std::move(n)) {}
-  Value(std::string s) : data_(std::move(s)) {}
-  Value(std::string_view s) : data_(std::string(s)) {}
-  Value(const char* s) : data_(std::string(s)) {}
-  Value(Array a) : data_(std::move(a)) {}
-  Value(Object o) : data_(std::move(o)) {}
+  // Defined below, once Member is complete (the variant needs both element types).
+  Value();  // null
+  Value(std::nullptr_t);
+  Value(bool b);
+  Value(NumberText n);
+  Value(std::string s);
+  Value(std::string_view s);
+  Value(const char* s);
+  Value(Array a);
+  Value(Object o);
 
   static Value from_u64(std::uint64_t v);
   static Value from_i64(std::int64_t v);
   static Value from_u128(u128 v);  // bare integer with all its digits
-  static Value empty_object() { return Value(Object{}); }
-  static Value empty_array() { return Value(Array{}); }
+  static Value empty_object();
+  static Value empty_array();
 
   Type type() const { return static_cast<Type>(data_.index()); }
   bool is_null() const { return type() == Type::Null; }
@@ -94,6 +100,18 @@ struct Member {
   bool operator==(const Member&) const = default;
 };
 
+inline Value::Value() = default;
+inline Value::Value(std::nullptr_t) {}
+inline Value::Value(bool b) : data_(b) {}
+inline Value::Value(NumberText n) : data_(std::move(n)) {}
+inline Value::Value(std::string s) : data_(std::move(s)) {}
+inline Value::Value(std::string_view s) : data_(std::string(s)) {}
+inline Value::Value(const char* s) : data_(std::string(s)) {}
+inline Value::Value(Array a) : data_(std::move(a)) {}
+inline Value::Value(Object o) : data_(std::move(o)) {}
+inline Value Value::empty_object() { return Value(Object{}); }
+inline Value Value::empty_array() { return Value(Array{}); }
+
 // Parses one JSON document (surrounding white space allowed, nothing else after it).
 Result<Value, std::string> parse(std::string_view text);
 
@@ -101,7 +119,8 @@ Result<Value, std::string> parse(std::string_view text);
 void write_compact(const Value& v, std::string& out);
 std::string to_compact(const Value& v);
 
-// Compact text with every object's members sorted by name (byte order; equal names keep their order).
+// Compact text with every object's members sorted by name (byte order; equal names keep their
+// order).
 void write_sorted(const Value& v, std::string& out);
 std::string to_sorted(const Value& v);
 
@@ -109,6 +128,9 @@ std::string to_sorted(const Value& v);
 // (\b \f \n \r \t, others as \u00XX); everything else, including non-ASCII UTF-8, as is.
 void append_quoted(std::string& out, std::string_view s);
 void append_u64(std::string& out, std::uint64_t v);
+
+// True when a number text has neither fraction nor exponent (a JSON integer, any size).
+bool is_integer_text(std::string_view text);
 
 // A short description of a value for reader messages: `null`, `boolean \`true\``,
 // `integer \`5\``, `floating point \`1.5\``, `string "abc"`, `sequence`, `map`.

@@ -1,0 +1,130 @@
+// The sponge over Keccak-f[1600]: absorbing XORs input into the first Rate bytes of the state
+// (lanes little-endian, which on a little-endian machine is the in-memory byte order), squeezing
+// copies them out; each full block costs one permutation.
+#include "rilo/crypto/keccak.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace rilo::crypto {
+
+static_assert(std::endian::native == std::endian::little,
+              "the sponge addresses lanes as little-endian bytes");
+
+namespace detail {
+namespace {
+
+// dst[i] ^= src[i] for n bytes, eight at a time where possible.
+inline void xor_into(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+  for (; n >= 8; n -= 8, dst += 8, src += 8) {
+    std::uint64_t d;
+    std::uint64_t s;
+    std::memcpy(&d, dst, 8);
+    std::memcpy(&s, src, 8);
+    d ^= s;
+    std::memcpy(dst, &d, 8);
+  }
+  for (; n > 0; --n) *dst++ ^= *src++;
+}
+
+template <std::size_t Rate>
+inline void absorb_block(std::uint64_t (&lanes)[25], const std::uint8_t* block) {
+  for (std::size_t i = 0; i < Rate / 8; ++i) {
+    std::uint64_t w;
+    std::memcpy(&w, block + 8 * i, 8);
+    lanes[i] ^= w;
+  }
+  keccak_f1600(lanes);
+}
+
+}  // namespace
+
+template <std::size_t Rate>
+void KeccakSponge<Rate>::absorb(ByteView data) {
+  auto* state = reinterpret_cast<std::uint8_t*>(lanes_);
+  const std::uint8_t* p = data.data();
+  std::size_t n = data.size();
+  if (pos_ != 0) {
+    const std::size_t take = std::min(n, Rate - pos_);
+    xor_into(state + pos_, p, take);
+    pos_ += take;
+    p += take;
+    n -= take;
+    if (pos_ < Rate) return;
+    keccak_f1600(lanes_);
+    pos_ = 0;
+  }
+  for (; n >= Rate; n -= Rate, p += Rate) absorb_block<Rate>(lanes_, p);
+  xor_into(state, p, n);
+  pos_ = n;
+}
+
+template <std::size_t Rate>
+void KeccakSponge<Rate>::pad(std::uint8_t domain) {
+  auto* state = reinterpret_cast<std::uint8_t*>(lanes_);
+  state[pos_] ^= domain;
+  state[Rate - 1] ^= 0x80;
+  keccak_f1600(lanes_);
+  pos_ = 0;
+  squeezing_ = true;
+}
+
+template <std::size_t Rate>
+void KeccakSponge<Rate>::squeeze(std::span<std::uint8_t> out) {
+  const auto* state = reinterpret_cast<const std::uint8_t*>(lanes_);
+  std::uint8_t* p = out.data();
+  std::size_t n = out.size();
+  while (n > 0) {
+    if (pos_ == Rate) {
+      keccak_f1600(lanes_);
+      pos_ = 0;
+    }
+    const std::size_t take = std::min(n, Rate - pos_);
+    std::memcpy(p, state + pos_, take);
+    pos_ += take;
+    p += take;
+    n -= take;
+  }
+}
+
+template class KeccakSponge<136>;
+template class KeccakSponge<168>;
+
+namespace {
+
+template <std::size_t Rate>
+inline Hash32 digest(ByteView data, std::uint8_t domain) {
+  KeccakSponge<Rate> sponge;
+  sponge.absorb(data);
+  sponge.pad(domain);
+  Hash32 out;
+  sponge.squeeze(out);
+  return out;
+}
+
+template <std::size_t Rate>
+inline void xof(ByteView in, std::span<std::uint8_t> out) {
+  KeccakSponge<Rate> sponge;
+  sponge.absorb(in);
+  sponge.pad(0x1f);
+  sponge.squeeze(out);
+}
+
+}  // namespace
+}  // namespace detail
+
+Hash32 sha3_256(ByteView data) {
+  return detail::digest<136>(data, 0x06);
+}
+Hash32 keccak_256(ByteView data) {
+  return detail::digest<136>(data, 0x01);
+}
+void shake128(ByteView in, std::span<std::uint8_t> out) {
+  detail::xof<168>(in, out);
+}
+void shake256(ByteView in, std::span<std::uint8_t> out) {
+  detail::xof<136>(in, out);
+}
+
+}  // namespace rilo::crypto

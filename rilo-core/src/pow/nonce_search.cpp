@@ -1,0 +1,111 @@
+#include "rilo/pow/nonce_search.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "rilo/crypto/keccak.hpp"
+#include "rilo/pow/rx_pow.hpp"
+#include "rilo/pow/target.hpp"
+#include "rx_pow_lanes.hpp"
+
+namespace rilo::pow {
+
+namespace {
+
+using detail::SEARCH_LANES;
+
+// The sponge after absorbing the input once; each nonce forks it.
+struct SeedSource {
+  crypto::Sha3_256 prefix;
+
+  Hash32 seed(std::uint64_t nonce) const {
+    std::uint8_t nonce_le[8];
+    detail::store_le64(nonce_le, nonce);
+    crypto::Sha3_256 h = prefix;
+    h.update(nonce_le);
+    return h.finish();
+  }
+};
+
+Hash32 final_hash(const Hash32& seed, const Hash32& tail) {
+  crypto::Sha3_256 h;
+  h.update(seed);
+  h.update(tail);
+  return h.finish();
+}
+
+void batch_tails(PowKernel kernel, const Hash32* seeds, Hash32* tails, std::uint64_t* pads) {
+  if (kernel == PowKernel::Avx2) {
+    detail::tails_avx2(seeds, tails, pads);
+  } else {
+    detail::tails_portable<SEARCH_LANES>(seeds, tails, pads);
+  }
+}
+
+// Number of nonces from `start` the search may try: max_count, but never past 2^64 - 1.
+std::uint64_t search_range(std::uint64_t start, std::uint64_t max_count) {
+  if (max_count == 0) return 0;
+  return std::min(max_count - 1, std::numeric_limits<std::uint64_t>::max() - start) + 1;
+}
+
+}  // namespace
+
+bool pow_kernel_supported(PowKernel kernel) {
+  return kernel == PowKernel::Portable || (kernel == PowKernel::Avx2 && detail::cpu_has_avx2());
+}
+
+PowKernel best_pow_kernel() {
+  return pow_kernel_supported(PowKernel::Avx2) ? PowKernel::Avx2 : PowKernel::Portable;
+}
+
+std::string_view pow_kernel_name(PowKernel kernel) {
+  return kernel == PowKernel::Avx2 ? "avx2" : "portable";
+}
+
+NonceSearchOutcome search_nonce(ByteView pow_input, std::uint64_t difficulty,
+                                std::uint64_t start_nonce, std::uint64_t max_count,
+                                const std::atomic<bool>* stop) {
+  return search_nonce_with(best_pow_kernel(), pow_input, difficulty, start_nonce, max_count, stop);
+}
+
+NonceSearchOutcome search_nonce_with(PowKernel kernel, ByteView pow_input, std::uint64_t difficulty,
+                                     std::uint64_t start_nonce, std::uint64_t max_count,
+                                     const std::atomic<bool>* stop) {
+  if (!pow_kernel_supported(kernel)) kernel = PowKernel::Portable;
+  const Hash32 target = difficulty_to_target(difficulty);
+  SeedSource source;
+  source.prefix.update(pow_input);
+
+  NonceSearchOutcome outcome;
+  std::uint64_t remaining = search_range(start_nonce, max_count);
+  std::uint64_t nonce = start_nonce;
+  std::uint64_t* pads = detail::thread_scratchpads(SEARCH_LANES);
+  Hash32 seeds[SEARCH_LANES];
+  Hash32 tails[SEARCH_LANES];
+  while (remaining > 0) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) break;
+    const std::size_t lanes =
+        static_cast<std::size_t>(std::min<std::uint64_t>(remaining, SEARCH_LANES));
+    for (std::size_t i = 0; i < lanes; ++i) seeds[i] = source.seed(nonce + i);
+    if (lanes == SEARCH_LANES) {
+      batch_tails(kernel, seeds, tails, pads);
+    } else {
+      for (std::size_t i = 0; i < lanes; ++i) detail::tails_portable<1>(&seeds[i], &tails[i], pads);
+    }
+    // Lanes are checked in nonce order, so the first qualifying one wins.
+    for (std::size_t i = 0; i < lanes; ++i) {
+      const Hash32 hash = final_hash(seeds[i], tails[i]);
+      if (hash_meets_target(hash, target)) {
+        outcome.found = FoundNonce{nonce + i, hash};
+        outcome.tried += i + 1;
+        return outcome;
+      }
+    }
+    outcome.tried += lanes;
+    remaining -= lanes;
+    nonce += lanes;
+  }
+  return outcome;
+}
+
+}  // namespace rilo::pow

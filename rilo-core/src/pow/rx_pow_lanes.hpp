@@ -1,0 +1,118 @@
+// Internal building blocks of the proof-of-work function, shared by the reference evaluation
+// and the search kernels: the scratchpad pool, the seed and output words, and the fill and mix
+// phases written for N independent evaluations ("lanes") at once. Interleaving lanes lets the
+// processor overlap their serial chains; each lane computes exactly the single-lane result.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "rilo/common/types.hpp"
+#include "rilo/pow/rx_pow.hpp"
+
+namespace rilo::pow::detail {
+
+inline constexpr std::uint64_t SPLITMIX_MUL_1 = 0xbf58476d1ce4e5b9;
+inline constexpr std::uint64_t SPLITMIX_MUL_2 = 0x94d049bb133111eb;
+
+// Lanes evaluated together by the search kernels.
+inline constexpr std::size_t SEARCH_LANES = 4;
+
+// The four state words of one lane; after the fill phase they are the final s[0..3].
+struct LaneWords {
+  std::uint64_t s[4];
+};
+
+constexpr std::uint64_t splitmix_finalize(std::uint64_t x) {
+  x = (x ^ (x >> 30)) * SPLITMIX_MUL_1;
+  x = (x ^ (x >> 27)) * SPLITMIX_MUL_2;
+  return x ^ (x >> 31);
+}
+
+inline std::uint64_t load_le64(const std::uint8_t* p) {
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+inline void store_le64(std::uint8_t* p, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+inline LaneWords seed_words(const Hash32& seed) {
+  LaneWords w{};
+  for (int k = 0; k < 4; ++k) w.s[k] = load_le64(seed.data() + 8 * k);
+  return w;
+}
+
+// a ‖ b ‖ (s0 ^ s1) ‖ (s2 ^ s3), little-endian.
+inline Hash32 tail_bytes(const LaneWords& w, std::uint64_t a, std::uint64_t b) {
+  Hash32 out{};
+  store_le64(out.data(), a);
+  store_le64(out.data() + 8, b);
+  store_le64(out.data() + 16, w.s[0] ^ w.s[1]);
+  store_le64(out.data() + 24, w.s[2] ^ w.s[3]);
+  return out;
+}
+
+// `count` scratchpads of POW_SCRATCHPAD_WORDS words each, contiguous and 64-byte aligned,
+// owned by the calling thread and reused by its later evaluations.
+std::uint64_t* thread_scratchpads(std::size_t count);
+
+// Fill phase of N lanes; lane n writes pads[n * POW_SCRATCHPAD_WORDS ...].
+template <std::size_t N>
+inline void fill_lanes(std::uint64_t* pads, LaneWords (&w)[N]) {
+  std::uint64_t c = 0;
+  for (std::uint32_t base = 0; base < POW_SCRATCHPAD_WORDS; base += 32) {
+#pragma GCC unroll 32
+    for (std::uint32_t k = 0; k < 32; ++k) {
+      for (std::size_t n = 0; n < N; ++n) {
+        const std::uint64_t v = w[n].s[k & 3];
+        const std::uint64_t x = splitmix_finalize(std::rotl(c + v, static_cast<int>(k + 1)));
+        pads[n * POW_SCRATCHPAD_WORDS + base + k] = x;
+        w[n].s[k & 3] = x + v;
+      }
+      c += POW_GAMMA;
+    }
+  }
+}
+
+// Mix phase of N lanes over their filled pads; returns the final a and b of each lane.
+template <std::size_t N>
+inline void mix_lanes(std::uint64_t* pads, const LaneWords (&w)[N], std::uint64_t (&a)[N],
+                      std::uint64_t (&b)[N]) {
+  for (std::size_t n = 0; n < N; ++n) {
+    a[n] = w[n].s[2] ^ w[n].s[0];
+    b[n] = w[n].s[3] ^ w[n].s[1];
+  }
+  for (std::uint64_t j = 0; j < POW_MIX_STEPS; ++j) {
+    for (std::size_t n = 0; n < N; ++n) {
+      std::uint64_t* pad = pads + n * POW_SCRATCHPAD_WORDS;
+      const std::uint64_t m = pad[(a[n] & POW_INDEX_MASK) ^ j];
+      const std::uint64_t bn = b[n] ^ (j + m);
+      const std::uint64_t r = std::rotl(a[n] * POW_GAMMA + m, 13);
+      pad[bn & POW_INDEX_MASK] = r ^ bn;  // may overwrite the word just read
+      b[n] = bn;
+      a[n] = std::rotl(bn, 57) ^ r;
+    }
+  }
+}
+
+// Tails (rx_pow_tail) of N seeds with the portable interleaved kernel.
+template <std::size_t N>
+inline void tails_portable(const Hash32* seeds, Hash32* tails, std::uint64_t* pads) {
+  LaneWords w[N];
+  for (std::size_t n = 0; n < N; ++n) w[n] = seed_words(seeds[n]);
+  fill_lanes<N>(pads, w);
+  std::uint64_t a[N], b[N];
+  mix_lanes<N>(pads, w, a, b);
+  for (std::size_t n = 0; n < N; ++n) tails[n] = tail_bytes(w[n], a[n], b[n]);
+}
+
+// AVX2 kernel: SEARCH_LANES seeds, the fill phase of each lane vectorised across its four
+// state words. Only to be called when cpu_has_avx2().
+bool cpu_has_avx2();
+void tails_avx2(const Hash32* seeds, Hash32* tails, std::uint64_t* pads);
+
+}  // namespace rilo::pow::detail

@@ -1,0 +1,154 @@
+// Compact and sorted-member JSON writers.
+#include <algorithm>
+
+#include "rilo/wire/json.hpp"
+
+namespace rilo::wire::json {
+namespace {
+
+constexpr char HEX_DIGITS[] = "0123456789abcdef";
+
+bool needs_escape(unsigned char c) {
+  return c < 0x20 || c == '"' || c == '\\';
+}
+
+void append_escape(std::string& out, unsigned char c) {
+  switch (c) {
+    case '"':
+      out += "\\\"";
+      return;
+    case '\\':
+      out += "\\\\";
+      return;
+    case '\b':
+      out += "\\b";
+      return;
+    case '\f':
+      out += "\\f";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    default: {
+      const char seq[6] = {'\\', 'u', '0', '0', HEX_DIGITS[c >> 4], HEX_DIGITS[c & 0xf]};
+      out.append(seq, sizeof seq);
+    }
+  }
+}
+
+template <bool Sorted>
+void write_value(const Value& v, std::string& out);
+
+template <bool Sorted>
+void write_member(const Member& m, std::string& out) {
+  append_quoted(out, m.name);
+  out += ':';
+  write_value<Sorted>(m.value, out);
+}
+
+template <bool Sorted>
+void write_object(const Object& members, std::string& out) {
+  out += '{';
+  if constexpr (Sorted) {
+    std::vector<const Member*> order;
+    order.reserve(members.size());
+    for (const Member& m : members) order.push_back(&m);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Member* a, const Member* b) { return a->name < b->name; });
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (i != 0) out += ',';
+      write_member<Sorted>(*order[i], out);
+    }
+  } else {
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (i != 0) out += ',';
+      write_member<Sorted>(members[i], out);
+    }
+  }
+  out += '}';
+}
+
+template <bool Sorted>
+void write_value(const Value& v, std::string& out) {
+  switch (v.type()) {
+    case Value::Type::Null:
+      out += "null";
+      return;
+    case Value::Type::Bool:
+      out += v.as_bool() ? "true" : "false";
+      return;
+    case Value::Type::Number:
+      out += v.number_text();
+      return;
+    case Value::Type::String:
+      append_quoted(out, v.as_string());
+      return;
+    case Value::Type::Array: {
+      out += '[';
+      const Array& elements = v.as_array();
+      for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (i != 0) out += ',';
+        write_value<Sorted>(elements[i], out);
+      }
+      out += ']';
+      return;
+    }
+    case Value::Type::Object:
+      write_object<Sorted>(v.as_object(), out);
+      return;
+  }
+}
+
+}  // namespace
+
+void append_quoted(std::string& out, std::string_view s) {
+  out += '"';
+  std::size_t run_start = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (!needs_escape(c)) continue;
+    out.append(s.data() + run_start, i - run_start);
+    append_escape(out, c);
+    run_start = i + 1;
+  }
+  out.append(s.data() + run_start, s.size() - run_start);
+  out += '"';
+}
+
+void append_u64(std::string& out, std::uint64_t v) {
+  char buf[20];
+  char* first = buf + sizeof buf;
+  do {
+    *--first = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  out.append(first, buf + sizeof buf);
+}
+
+void write_compact(const Value& v, std::string& out) {
+  write_value<false>(v, out);
+}
+
+std::string to_compact(const Value& v) {
+  std::string out;
+  write_compact(v, out);
+  return out;
+}
+
+void write_sorted(const Value& v, std::string& out) {
+  write_value<true>(v, out);
+}
+
+std::string to_sorted(const Value& v) {
+  std::string out;
+  write_sorted(v, out);
+  return out;
+}
+
+}  // namespace rilo::wire::json

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "rilo/wire/json.hpp"
+
+namespace json = rilo::wire::json;
+using json::Value;
+
+TEST(JsonWrite, QuotingEscapesOnlyQuotesBackslashAndControls) {
+  std::string out;
+  const char input[] = "a\"b\\c\b\f\n\r\t\x01\x1f\x7f/\xc3\xa9";
+  json::append_quoted(out, std::string(input, sizeof input));  // with the final NUL
+  EXPECT_EQ(out, std::string("\"a\\\"b\\\\c\\b\\f\\n\\r\\t\\u0001\\u001f\x7f/\xc3\xa9\\u0000\""));
+}
+
+TEST(JsonWrite, BuildersAndBothWriters) {
+  Value doc = Value::empty_object();
+  doc.add("zeta", Value::from_u64(18446744073709551615ULL));
+  doc.add("alpha", Value::from_i64(-9223372036854775807LL - 1));
+  Value& list = doc.add("mid", Value::empty_array());
+  list.push(Value::from_u128(~static_cast<rilo::u128>(0)));
+  list.push(Value("x"));
+  Value& inner = list.push(Value::empty_object());
+  inner.add("b", Value(true));
+  inner.add("a", Value(nullptr));
+  inner.add("b", Value(false));
+  doc.add("Beta", Value::from_u64(0));
+
+  EXPECT_EQ(json::to_compact(doc),
+            R"({"zeta":18446744073709551615,"alpha":-9223372036854775808,)"
+            R"("mid":[340282366920938463463374607431768211455,"x",{"b":true,"a":null,"b":false}],)"
+            R"("Beta":0})");
+  EXPECT_EQ(json::to_sorted(doc),
+            R"({"Beta":0,"alpha":-9223372036854775808,)"
+            R"("mid":[340282366920938463463374607431768211455,"x",{"a":null,"b":true,"b":false}],)"
+            R"("zeta":18446744073709551615})");
+}
+
+TEST(JsonWrite, SortedOrderIsByteOrder) {
+  auto v = json::parse(R"({"b":1,"\u00e9":2,"a":3,"ab":4,"A":5,"":6})");
+  ASSERT_TRUE(v.ok());
+  EXPECT_EQ(json::to_sorted(*v), "{\"\":6,\"A\":5,\"a\":3,\"ab\":4,\"b\":1,\"\xc3\xa9\":2}");
+}
+
+TEST(JsonWrite, Describe) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"null", "null"},
+      {"true", "boolean `true`"},
+      {"false", "boolean `false`"},
+      {"5", "integer `5`"},
+      {"-1", "integer `-1`"},
+      {"1.5", "floating point `1.5`"},
+      {"1e3", "floating point `1e3`"},
+      {R"("a\"b")", R"(string "a\"b")"},
+      {"[1]", "sequence"},
+      {"{}", "map"},
+  };
+  for (const auto& [text, expected] : cases) {
+    auto v = json::parse(text);
+    ASSERT_TRUE(v.ok()) << text;
+    EXPECT_EQ(json::describe(*v), expected);
+  }
+}
