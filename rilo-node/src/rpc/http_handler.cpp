@@ -55,7 +55,8 @@ std::string_view path_of(std::string_view target) {
 
 bool iequals(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
   });
 }
 
@@ -75,8 +76,9 @@ boost::asio::awaitable<Response> answer_rpc_body(const RpcService& service,
   }
   auto call = read_jsonrpc_request(parsed.value());
   if (!call.ok()) {
-    co_return plain_text(request, http::status::unprocessable_entity,
-                         "Failed to deserialize the JSON body into the target type: " + call.error());
+    co_return plain_text(
+        request, http::status::unprocessable_entity,
+        "Failed to deserialize the JSON body into the target type: " + call.error());
   }
   MethodResult outcome = make_err(std::string());
   try {

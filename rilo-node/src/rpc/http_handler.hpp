@@ -31,8 +31,8 @@ enum class BodyState {
 struct BufferedRequest {
   http::request_header<> header;
   BodyState body_state = BodyState::Complete;
-  std::string body;             // meaningful when body_state is Complete
-  std::string failure;          // description of a Failed body
+  std::string body;     // meaningful when body_state is Complete
+  std::string failure;  // description of a Failed body
 };
 
 // The answer, its body included even for HEAD (the server omits it when writing).

@@ -41,8 +41,7 @@ asio::awaitable<BodyState> read_body(beast::tcp_stream& stream, beast::flat_buff
 }
 
 asio::awaitable<beast::error_code> write_answer(beast::tcp_stream& stream,
-                                                http::response<http::string_body>& res,
-                                                bool head) {
+                                                http::response<http::string_body>& res, bool head) {
   if (!head) {
     auto [ec, n] = co_await http::async_write(stream, res, use_tuple);
     (void)n;
@@ -77,16 +76,18 @@ asio::awaitable<void> serve_connection(beast::tcp_stream stream,
   for (;;) {
     http::request_parser<http::string_body> parser;
     parser.header_limit(MAX_HEADER_BYTES);
-    parser.body_limit(MAX_BODY_BYTES);
+    // The body limit is applied once the whole header is known (the answer needs it).
+    parser.body_limit(boost::none);
     stream.expires_after(IDLE_TIMEOUT);
     auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, use_tuple);
     (void)n;
+    if (ec) break;  // closed, timed out, or not HTTP: nothing sensible to answer
     BufferedRequest request;
-    if (ec == http::error::body_limit && parser.is_header_done()) {
-      request.body_state = BodyState::TooLarge;  // a declared length past the limit
-    } else if (ec) {
-      break;  // closed, timed out, or not HTTP: nothing sensible to answer
+    auto declared = parser.content_length();
+    if (declared && *declared > MAX_BODY_BYTES) {
+      request.body_state = BodyState::TooLarge;
     } else {
+      parser.body_limit(MAX_BODY_BYTES);
       request.body_state = co_await read_body(stream, buffer, parser, request.failure);
     }
     const bool client_keep_alive = parser.get().keep_alive();
@@ -97,8 +98,7 @@ asio::awaitable<void> serve_connection(beast::tcp_stream stream,
     const bool keep_alive = request.body_state == BodyState::Complete && client_keep_alive;
     res.keep_alive(keep_alive);
     stream.expires_after(IDLE_TIMEOUT);
-    auto write_ec =
-        co_await write_answer(stream, res, request.header.method() == http::verb::head);
+    auto write_ec = co_await write_answer(stream, res, request.header.method() == http::verb::head);
     if (write_ec) break;
     if (!keep_alive) {
       co_await close_gracefully(stream);

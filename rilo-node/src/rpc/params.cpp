@@ -7,17 +7,24 @@ namespace {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 // Decodes the code point starting at `pos` (a lead byte); returns its length, 0 when malformed.
 std::size_t decode_at(std::string_view s, std::size_t pos, char32_t& out) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   unsigned char lead = byte(pos);
-  std::size_t len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+  std::size_t len = lead < 0x80           ? 1
+                    : (lead >> 5) == 0x6  ? 2
+                    : (lead >> 4) == 0xE  ? 3
+                    : (lead >> 3) == 0x1E ? 4
+                                          : 0;
   if (len == 0 || pos + len > s.size()) return 0;
-  char32_t c = len == 1 ? lead : len == 2 ? (lead & 0x1F) : len == 3 ? (lead & 0x0F) : (lead & 0x07);
+  char32_t c = len == 1   ? lead
+               : len == 2 ? (lead & 0x1F)
+               : len == 3 ? (lead & 0x0F)
+                          : (lead & 0x07);
   for (std::size_t i = 1; i < len; ++i) {
     if ((byte(pos + i) & 0xC0) != 0x80) return 0;
     c = (c << 6) | (byte(pos + i) & 0x3F);

@@ -33,7 +33,8 @@ TEST(Envelope, RefusesBodiesThatAreNotRequests) {
       {R"({"method":"a","id":1,"id":2})", "duplicate field `id`"},
       {R"({"method":"a","jsonrpc":2})", "jsonrpc: invalid type: integer `2`, expected a string"},
       {R"([{"method":"a"}])", "invalid type: sequence, expected struct JsonRpcRequest"},
-      {R"("rilo_chainInfo")", R"(invalid type: string "rilo_chainInfo", expected struct JsonRpcRequest)"},
+      {R"("rilo_chainInfo")",
+       R"(invalid type: string "rilo_chainInfo", expected struct JsonRpcRequest)"},
   };
   for (auto [body, text] : cases) {
     auto req = read_jsonrpc_request(parse(body));
@@ -48,8 +49,9 @@ TEST(Envelope, WritesExactlyOneOfResultAndErrorWithSortedResults) {
             R"({"jsonrpc":"2.0","id":{"z":1,"y":2},"result":{"a":null,"b":{"c":2,"d":1}}})");
   EXPECT_EQ(write_jsonrpc_response(json::Value(), MethodResult(json::Value())),
             R"({"jsonrpc":"2.0","id":null,"result":null})");
-  EXPECT_EQ(write_jsonrpc_response(json::Value("7"), MethodResult(make_err(std::string("bad \"x\"")))),
-            R"({"jsonrpc":"2.0","id":"7","error":{"code":-32000,"message":"bad \"x\""}})");
+  EXPECT_EQ(
+      write_jsonrpc_response(json::Value("7"), MethodResult(make_err(std::string("bad \"x\"")))),
+      R"({"jsonrpc":"2.0","id":"7","error":{"code":-32000,"message":"bad \"x\""}})");
 }
 
 }  // namespace

@@ -42,13 +42,15 @@ Answer answer(const BufferedRequest& request) {
   return a;
 }
 
-Answer rpc(std::string body) { return answer(make_request(http::verb::post, "/rpc", "application/json", std::move(body))); }
+Answer rpc(std::string body) {
+  return answer(make_request(http::verb::post, "/rpc", "application/json", std::move(body)));
+}
 
 TEST(HttpHandler, RoutesAnswer404And405WithEmptyBodies) {
   const std::tuple<http::verb, std::string, unsigned> cases[] = {
-      {http::verb::get, "/rpc", 405},     {http::verb::post, "/health", 405},
-      {http::verb::get, "/", 404},        {http::verb::post, "/rpc/", 404},
-      {http::verb::delete_, "/x", 404},   {http::verb::put, "/health", 405},
+      {http::verb::get, "/rpc", 405},   {http::verb::post, "/health", 405},
+      {http::verb::get, "/", 404},      {http::verb::post, "/rpc/", 404},
+      {http::verb::delete_, "/x", 404}, {http::verb::put, "/health", 405},
   };
   for (const auto& [method, target, status] : cases) {
     Answer a = answer(make_request(method, target));
@@ -78,11 +80,16 @@ TEST(HttpHandler, HealthAnswersTheSortedSnapshot) {
 
 TEST(HttpHandler, ContentTypeRule) {
   const std::pair<std::optional<std::string>, bool> cases[] = {
-      {"application/json", true},           {"application/json; charset=utf-8", true},
-      {"Application/JSON", true},           {"application/ld+json", true},
-      {"application/vnd.api+json", true},   {"text/json", false},
-      {"application/json+ld", false},       {"application/+json", false},
-      {"text/plain", false},                {"", false},
+      {"application/json", true},
+      {"application/json; charset=utf-8", true},
+      {"Application/JSON", true},
+      {"application/ld+json", true},
+      {"application/vnd.api+json", true},
+      {"text/json", false},
+      {"application/json+ld", false},
+      {"application/+json", false},
+      {"text/plain", false},
+      {"", false},
       {std::nullopt, false},
   };
   for (const auto& [type, accepted] : cases) {

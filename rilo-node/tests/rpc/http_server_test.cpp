@@ -71,7 +71,8 @@ class HttpServer : public ::testing::Test {
 TEST_F(HttpServer, KeepsTheConnectionAliveAcrossRequests) {
   tcp::socket socket = connect();
   for (int i = 0; i < 3; ++i) {
-    auto res = exchange(socket, post_rpc(R"({"method":"echo","params":)" + std::to_string(i) + "}"));
+    auto res =
+        exchange(socket, post_rpc(R"({"method":"echo","params":)" + std::to_string(i) + "}"));
     EXPECT_EQ(res.result_int(), 200u);
     EXPECT_EQ(res.body(), R"({"jsonrpc":"2.0","id":null,"result":)" + std::to_string(i) + "}");
     EXPECT_TRUE(res.keep_alive());
@@ -116,8 +117,9 @@ TEST_F(HttpServer, BodyLimitIsExactlyTwoMebibytes) {
 }
 
 TEST_F(HttpServer, GarbageAndOversizedHeadersCloseOnlyTheirConnection) {
-  for (std::string junk : {std::string("NOT HTTP AT ALL\r\n\r\n"),
-                           "GET / HTTP/1.1\r\nX: " + std::string(MAX_HEADER_BYTES, 'a') + "\r\n\r\n"}) {
+  for (std::string junk :
+       {std::string("NOT HTTP AT ALL\r\n\r\n"),
+        "GET / HTTP/1.1\r\nX: " + std::string(MAX_HEADER_BYTES, 'a') + "\r\n\r\n"}) {
     tcp::socket socket = connect();
     boost::system::error_code ec;
     asio::write(socket, asio::buffer(junk), ec);

@@ -30,7 +30,9 @@ TEST(Params, CountParamIsANonNegativeIntegerThatFitsIn64Bits) {
   }
 }
 
-TEST(Params, MissingParamText) { EXPECT_EQ(missing_param("txHash"), "missing 'txHash'"); }
+TEST(Params, MissingParamText) {
+  EXPECT_EQ(missing_param("txHash"), "missing 'txHash'");
+}
 
 TEST(Params, HexNormalisationTrimsUnicodeWhiteSpaceThenOneLowerCase0x) {
   const std::pair<std::string_view, std::string_view> cases[] = {
