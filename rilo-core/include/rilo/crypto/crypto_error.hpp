@@ -20,7 +20,9 @@ struct CryptoError {
   static CryptoError invalid_public_key() { return {Kind::InvalidPublicKey, {}}; }
   static CryptoError invalid_secret_key() { return {Kind::InvalidSecretKey, {}}; }
   static CryptoError invalid_signature_length() { return {Kind::InvalidSignatureLength, {}}; }
-  static CryptoError invalid_address(std::string msg) { return {Kind::InvalidAddress, std::move(msg)}; }
+  static CryptoError invalid_address(std::string msg) {
+    return {Kind::InvalidAddress, std::move(msg)};
+  }
   static CryptoError keygen_or_signing_failed() { return {Kind::KeygenOrSigningFailed, {}}; }
 
   std::string display() const;

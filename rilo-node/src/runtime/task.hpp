@@ -1,0 +1,80 @@
+// Task helpers on the node's runtime.
+//
+// spawn_detached: starts a coroutine that nobody waits for; an exception escaping it is
+//   dropped (the node writes no output beyond its defined lines).
+// run_blocking: runs a plain function on the blocking pool and resumes the awaiting
+//   coroutine on its own executor with the result; an exception thrown by the function is
+//   rethrown in the awaiting coroutine.
+// sleep_for: suspends the calling coroutine for a duration on a steady timer.
+// block_on: from a thread outside the runtime, runs a coroutine on `executor` and waits for
+//   its result (rethrowing its exception). The runtime's workers must be running (start()).
+// wait_first: starts two coroutines as independent tasks and returns (0 or 1) as soon as
+//   either has finished; the other one is not stopped and runs on until its own end.
+#pragma once
+
+#include <atomic>
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/use_future.hpp>
+#include <chrono>
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "runtime/broadcast.hpp"
+
+namespace rilo::runtime {
+
+template <typename Executor>
+void spawn_detached(const Executor& executor, boost::asio::awaitable<void> task) {
+  boost::asio::co_spawn(executor, std::move(task), [](const std::exception_ptr&) {});
+}
+
+template <typename Executor, typename T>
+T block_on(const Executor& executor, boost::asio::awaitable<T> task) {
+  return boost::asio::co_spawn(executor, std::move(task), boost::asio::use_future).get();
+}
+
+template <typename Function>
+auto run_blocking(boost::asio::any_io_executor pool, Function fn)
+    -> boost::asio::awaitable<std::invoke_result_t<Function&>> {
+  using R = std::invoke_result_t<Function&>;
+  co_return co_await boost::asio::co_spawn(
+      pool, [f = std::move(fn)]() mutable -> boost::asio::awaitable<R> { co_return f(); },
+      boost::asio::use_awaitable);
+}
+
+template <typename Rep, typename Period>
+boost::asio::awaitable<void> sleep_for(std::chrono::duration<Rep, Period> d) {
+  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, d);
+  co_await timer.async_wait(boost::asio::use_awaitable);
+}
+
+inline boost::asio::awaitable<void> sleep_until(std::chrono::steady_clock::time_point t) {
+  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, t);
+  co_await timer.async_wait(boost::asio::use_awaitable);
+}
+
+inline boost::asio::awaitable<std::size_t> wait_first(boost::asio::awaitable<void> a,
+                                                      boost::asio::awaitable<void> b) {
+  auto executor = co_await boost::asio::this_coro::executor;
+  // Each finished task posts its index; the first one posted is the answer.
+  auto done = std::make_shared<Broadcast<std::size_t>>(2);
+  auto receiver = done->subscribe();
+  auto finish = [done](std::size_t index) {
+    return [done, index](const std::exception_ptr&) { done->send(index); };
+  };
+  boost::asio::co_spawn(executor, std::move(a), finish(0));
+  boost::asio::co_spawn(executor, std::move(b), finish(1));
+  auto first = co_await receiver.recv();
+  co_return first.ok() ? first.value() : 0;
+}
+
+}  // namespace rilo::runtime

@@ -1,0 +1,30 @@
+// Test support: run a coroutine on a started Runtime from the test thread, with a time bound
+// so that a deadlock fails the test instead of hanging it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+#include <chrono>
+#include <future>
+#include <stdexcept>
+
+#include "runtime/runtime.hpp"
+
+namespace rilo::runtime::testing {
+
+inline constexpr std::chrono::seconds TEST_TIME_BOUND{60};
+
+template <typename T>
+T run_bounded(Runtime& rt, boost::asio::awaitable<T> task,
+              std::chrono::seconds bound = TEST_TIME_BOUND) {
+  auto fut = boost::asio::co_spawn(rt.executor(), std::move(task), boost::asio::use_future);
+  if (fut.wait_for(bound) != std::future_status::ready) {
+    ADD_FAILURE() << "task did not finish in time";
+    std::abort();  // the task still references the test's objects
+  }
+  return fut.get();
+}
+
+}  // namespace rilo::runtime::testing
