@@ -56,6 +56,7 @@ void BM_Search(benchmark::State& state, rilo::pow::PowKernel kernel) {
   }
   state.SetItemsProcessed(state.iterations() * BATCH);
 }
+BENCHMARK_CAPTURE(BM_Search, best, rilo::pow::best_pow_kernel());
 BENCHMARK_CAPTURE(BM_Search, portable, rilo::pow::PowKernel::Portable);
 BENCHMARK_CAPTURE(BM_Search, avx2, rilo::pow::PowKernel::Avx2);
 

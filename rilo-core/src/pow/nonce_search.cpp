@@ -1,6 +1,7 @@
 #include "rilo/pow/nonce_search.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 #include "rilo/crypto/keccak.hpp"
@@ -54,8 +55,34 @@ bool pow_kernel_supported(PowKernel kernel) {
   return kernel == PowKernel::Portable || (kernel == PowKernel::Avx2 && detail::cpu_has_avx2());
 }
 
+namespace {
+
+// Times one batch of each supported kernel (after a warm-up batch) and keeps the fastest: wide
+// registers do not pay on every processor (some split 256-bit operations in two halves).
+PowKernel measure_fastest_kernel() {
+  const std::uint8_t probe_input[] = {'r', 'i', 'l', 'o'};
+  PowKernel fastest = PowKernel::Portable;
+  auto fastest_time = std::chrono::steady_clock::duration::max();
+  for (PowKernel kernel : {PowKernel::Portable, PowKernel::Avx2}) {
+    if (!pow_kernel_supported(kernel)) continue;
+    constexpr std::uint64_t NEVER = std::numeric_limits<std::uint64_t>::max();
+    (void)search_nonce_with(kernel, probe_input, NEVER, 0, SEARCH_LANES);
+    const auto begin = std::chrono::steady_clock::now();
+    (void)search_nonce_with(kernel, probe_input, NEVER, 0, 2 * SEARCH_LANES);
+    const auto elapsed = std::chrono::steady_clock::now() - begin;
+    if (elapsed < fastest_time) {
+      fastest = kernel;
+      fastest_time = elapsed;
+    }
+  }
+  return fastest;
+}
+
+}  // namespace
+
 PowKernel best_pow_kernel() {
-  return pow_kernel_supported(PowKernel::Avx2) ? PowKernel::Avx2 : PowKernel::Portable;
+  static const PowKernel best = measure_fastest_kernel();
+  return best;
 }
 
 std::string_view pow_kernel_name(PowKernel kernel) {

@@ -60,48 +60,68 @@ inline Hash32 tail_bytes(const LaneWords& w, std::uint64_t a, std::uint64_t b) {
 // owned by the calling thread and reused by its later evaluations.
 std::uint64_t* thread_scratchpads(std::size_t count);
 
+// Force-inlined so that a kernel compiled for a wider instruction set (BMI2) gets these loops
+// compiled for it too.
+#define RILO_POW_INLINE [[gnu::always_inline]] inline
+
 // Fill phase of N lanes; lane n writes pads[n * POW_SCRATCHPAD_WORDS ...].
+// Word i needs c_i + s[i mod 4] with c_i = i * gamma; the loop carries t_k = c_i + s[k] itself
+// (t_k grows by x + 4 * gamma per use), which saves an addition per word.
 template <std::size_t N>
-inline void fill_lanes(std::uint64_t* pads, LaneWords (&w)[N]) {
-  std::uint64_t c = 0;
+RILO_POW_INLINE void fill_lanes(std::uint64_t* pads, LaneWords (&w)[N]) {
+  std::uint64_t t[N][4];
+  for (std::size_t n = 0; n < N; ++n) {
+    for (std::uint64_t k = 0; k < 4; ++k) t[n][k] = w[n].s[k] + k * POW_GAMMA;
+  }
+  constexpr std::uint64_t GAMMA_4 = 4 * POW_GAMMA;
   for (std::uint32_t base = 0; base < POW_SCRATCHPAD_WORDS; base += 32) {
 #pragma GCC unroll 32
     for (std::uint32_t k = 0; k < 32; ++k) {
+#pragma GCC unroll 4
       for (std::size_t n = 0; n < N; ++n) {
-        const std::uint64_t v = w[n].s[k & 3];
-        const std::uint64_t x = splitmix_finalize(std::rotl(c + v, static_cast<int>(k + 1)));
+        const std::uint64_t x = splitmix_finalize(std::rotl(t[n][k & 3], static_cast<int>(k + 1)));
         pads[n * POW_SCRATCHPAD_WORDS + base + k] = x;
-        w[n].s[k & 3] = x + v;
+        t[n][k & 3] += x + GAMMA_4;
       }
-      c += POW_GAMMA;
     }
+  }
+  // Now t_k = c_{WORDS + k} + s[k].
+  for (std::size_t n = 0; n < N; ++n) {
+    for (std::uint64_t k = 0; k < 4; ++k)
+      w[n].s[k] = t[n][k] - (POW_SCRATCHPAD_WORDS + k) * POW_GAMMA;
   }
 }
 
 // Mix phase of N lanes over their filled pads; returns the final a and b of each lane.
 template <std::size_t N>
-inline void mix_lanes(std::uint64_t* pads, const LaneWords (&w)[N], std::uint64_t (&a)[N],
-                      std::uint64_t (&b)[N]) {
+RILO_POW_INLINE void mix_lanes(std::uint64_t* pads, const LaneWords (&w)[N],
+                               std::uint64_t (&a_out)[N], std::uint64_t (&b_out)[N]) {
+  // Locals, not the out-parameters: the pad stores cannot alias them.
+  std::uint64_t a[N], b[N];
   for (std::size_t n = 0; n < N; ++n) {
     a[n] = w[n].s[2] ^ w[n].s[0];
     b[n] = w[n].s[3] ^ w[n].s[1];
   }
   for (std::uint64_t j = 0; j < POW_MIX_STEPS; ++j) {
+#pragma GCC unroll 4
     for (std::size_t n = 0; n < N; ++n) {
       std::uint64_t* pad = pads + n * POW_SCRATCHPAD_WORDS;
       const std::uint64_t m = pad[(a[n] & POW_INDEX_MASK) ^ j];
-      const std::uint64_t bn = b[n] ^ (j + m);
+      b[n] ^= j + m;
       const std::uint64_t r = std::rotl(a[n] * POW_GAMMA + m, 13);
-      pad[bn & POW_INDEX_MASK] = r ^ bn;  // may overwrite the word just read
-      b[n] = bn;
-      a[n] = std::rotl(bn, 57) ^ r;
+      pad[b[n] & POW_INDEX_MASK] = r ^ b[n];  // may overwrite the word just read
+      a[n] = std::rotl(b[n], 57) ^ r;
     }
+  }
+  for (std::size_t n = 0; n < N; ++n) {
+    a_out[n] = a[n];
+    b_out[n] = b[n];
   }
 }
 
 // Tails (rx_pow_tail) of N seeds with the portable interleaved kernel.
 template <std::size_t N>
-inline void tails_portable(const Hash32* seeds, Hash32* tails, std::uint64_t* pads) {
+RILO_POW_INLINE void tails_portable(const Hash32* seeds, Hash32* tails, std::uint64_t* pads) {
   LaneWords w[N];
   for (std::size_t n = 0; n < N; ++n) w[n] = seed_words(seeds[n]);
   fill_lanes<N>(pads, w);

@@ -142,13 +142,13 @@ class ValueBuilder {
 }  // namespace
 
 Result<Value, std::string> parse(std::string_view text) {
-  // The lexer would skip a leading byte order mark; JSON texts carry none, so refuse it.
-  if (text.substr(0, 3) == "\xef\xbb\xbf") {
-    return make_err(std::string(
-        "parse error at line 1, column 1: syntax error while parsing value - unexpected byte "
-        "order mark; expected '[', '{', or a literal"));
-  }
   try {
+    // The lexer would skip a leading byte order mark; JSON texts carry none, so refuse it.
+    if (text.substr(0, 3) == "\xef\xbb\xbf") {
+      return make_err(std::string(
+          "parse error at line 1, column 1: syntax error while parsing value - unexpected byte "
+          "order mark; expected '[', '{', or a literal"));
+    }
     ValueBuilder builder;
     const bool ok = json::sax_parse(text.begin(), text.end(), &builder);
     if (ok) {

@@ -11,8 +11,9 @@
 // that were evaluated when none qualified.
 //
 // Contract: pure apart from reading `stop`; thread-safe (per-thread scratchpads, allocated on a
-// thread's first search); never fails. The kernel is chosen at run time (AVX2 when the processor
-// has it); every kernel gives the same answers.
+// thread's first search); never fails. The kernel is chosen at run time: on first use each kernel
+// the processor supports is timed on a few evaluations and the fastest is kept. Every kernel gives
+// the same answers.
 #pragma once
 
 #include <atomic>
@@ -40,7 +41,7 @@ enum class PowKernel {
   Avx2,      // four scratchpad lanes per AVX2 register
 };
 
-// The fastest kernel this processor runs.
+// The fastest kernel this processor runs (measured once, on the first call).
 PowKernel best_pow_kernel();
 bool pow_kernel_supported(PowKernel kernel);
 std::string_view pow_kernel_name(PowKernel kernel);

@@ -109,8 +109,12 @@ inline Value::Value(std::string_view s) : data_(std::string(s)) {}
 inline Value::Value(const char* s) : data_(std::string(s)) {}
 inline Value::Value(Array a) : data_(std::move(a)) {}
 inline Value::Value(Object o) : data_(std::move(o)) {}
-inline Value Value::empty_object() { return Value(Object{}); }
-inline Value Value::empty_array() { return Value(Array{}); }
+inline Value Value::empty_object() {
+  return Value(Object{});
+}
+inline Value Value::empty_array() {
+  return Value(Array{});
+}
 
 // Parses one JSON document (surrounding white space allowed, nothing else after it).
 Result<Value, std::string> parse(std::string_view text);

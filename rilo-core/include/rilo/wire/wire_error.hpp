@@ -20,8 +20,11 @@ struct WireError {
   std::string message;         // for InvalidHex and InvalidDecimal
 
   WireError() = default;
-  WireError(crypto::CryptoError e) : kind(Kind::Crypto), crypto(std::move(e)) {}  // NOLINT: conversion
-  static WireError invalid_hex(std::string msg) { return WireError(Kind::InvalidHex, std::move(msg)); }
+  WireError(crypto::CryptoError e)
+      : kind(Kind::Crypto), crypto(std::move(e)) {}  // NOLINT: conversion
+  static WireError invalid_hex(std::string msg) {
+    return WireError(Kind::InvalidHex, std::move(msg));
+  }
   static WireError invalid_decimal(std::string msg) {
     return WireError(Kind::InvalidDecimal, std::move(msg));
   }

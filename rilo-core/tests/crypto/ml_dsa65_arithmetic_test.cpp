@@ -1,0 +1,194 @@
+// The arithmetic under ML-DSA-65, against definitions rather than against itself: NTT products
+// equal schoolbook negacyclic products, the rounding functions split and recover values as
+// their lemmas say, and the decoders refuse every malformed hint and secret-key layout.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "../../src/crypto/ml_dsa65_ntt.hpp"
+#include "../../src/crypto/ml_dsa65_packing.hpp"
+#include "../../src/crypto/ml_dsa65_rounding.hpp"
+#include "ml_dsa65_backend_param.hpp"
+
+namespace rilo::crypto::mldsa {
+namespace {
+
+using ml_dsa65::PerBackend;
+
+std::int64_t mod_q(std::int64_t x) {
+  return ((x % Q) + Q) % Q;
+}
+
+Poly random_poly(std::mt19937& rng, std::int32_t bound) {
+  std::uniform_int_distribution<std::int32_t> d(-bound, bound);
+  Poly p;
+  for (auto& x : p.c) x = d(rng);
+  return p;
+}
+
+Poly schoolbook(const Poly& a, const Poly& b) {
+  std::int64_t acc[N] = {};
+  for (std::size_t i = 0; i < N; ++i) {
+    for (std::size_t j = 0; j < N; ++j) {
+      const std::int64_t prod = mod_q(std::int64_t{a.c[i]} * b.c[j]);
+      if (i + j < N)
+        acc[i + j] += prod;
+      else
+        acc[i + j - N] -= prod;  // X^256 = -1
+    }
+  }
+  Poly r;
+  for (std::size_t i = 0; i < N; ++i) r.c[i] = static_cast<std::int32_t>(mod_q(acc[i]));
+  return r;
+}
+
+using MlDsaArithmetic = PerBackend;
+
+TEST_P(MlDsaArithmetic, NttProductIsNegacyclicProduct) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 6; ++round) {
+    Poly a = random_poly(rng, Q - 1);
+    Poly b = random_poly(rng, Q - 1);
+    if (round == 0) {  // extreme inputs
+      for (auto& x : a.c) x = Q - 1;
+      for (std::size_t i = 0; i < N; ++i) b.c[i] = (i % 2 != 0) ? Q - 1 : -(Q - 1);
+    }
+    const Poly expected = schoolbook(a, b);
+    ntt(a);
+    ntt(b);
+    Poly r;
+    poly_pointwise(r, a, b);
+    inv_ntt_to_montgomery(r);
+    poly_freeze(r);
+    EXPECT_EQ(std::memcmp(r.c, expected.c, sizeof r.c), 0) << "round " << round;
+  }
+}
+
+TEST_P(MlDsaArithmetic, MatrixProductMatchesRowSums) {
+  std::mt19937 rng(11);
+  Matrix a;
+  PolyVecL v;
+  for (auto& row : a)
+    for (auto& p : row.p) p = random_poly(rng, Q - 1);
+  for (auto& p : v.p) {
+    p = random_poly(rng, Q - 1);
+    ntt(p);  // NTT outputs are the largest inputs the product sees (|x| < 9Q)
+  }
+  PolyVecK t;
+  matrix_mul(t, a, v);
+  for (std::size_t row = 0; row < K; ++row) {
+    for (std::size_t i = 0; i < N; ++i) {
+      std::int64_t sum = 0;
+      for (std::size_t col = 0; col < L; ++col)
+        sum += mod_q(std::int64_t{a[row].p[col].c[i]} * v.p[col].c[i]);
+      // t = sum * 2^-32: multiply back by 2^32
+      ASSERT_EQ(mod_q(std::int64_t{t.p[row].c[i]} * MONT), mod_q(sum)) << row << "," << i;
+      ASSERT_LT(std::abs(t.p[row].c[i]), Q);
+    }
+  }
+}
+
+TEST_P(MlDsaArithmetic, InverseNttToleratesItsInputBound) {
+  // Inputs up to 4Q in magnitude: the result must still be exact (and UBSan sees no overflow).
+  std::mt19937 rng(3);
+  Poly big = random_poly(rng, 4 * Q - 1);
+  for (std::size_t i = 0; i < N; i += 2) big.c[i] = 4 * Q - 1;
+  Poly reduced = big;
+  poly_freeze(reduced);
+  inv_ntt_to_montgomery(big);
+  inv_ntt_to_montgomery(reduced);
+  for (std::size_t i = 0; i < N; ++i) {
+    ASSERT_LT(std::abs(big.c[i]), Q);
+    ASSERT_EQ(mod_q(big.c[i]), mod_q(reduced.c[i]));
+  }
+}
+
+RILO_ML_DSA_PER_BACKEND(MlDsaArithmetic);
+
+TEST(MlDsaRounding, SplitsEveryValue) {
+  for (std::int32_t r = 0; r < Q; ++r) {
+    const Split p = power2round(r);
+    ASSERT_EQ((p.high << D) + p.low, r);
+    ASSERT_TRUE(p.low > -(1 << (D - 1)) && p.low <= (1 << (D - 1))) << r;
+    const Split s = decompose(r);
+    ASSERT_TRUE(s.high >= 0 && s.high <= 15) << r;
+    ASSERT_EQ(mod_q(std::int64_t{s.high} * 2 * GAMMA2 + s.low), r);
+    ASSERT_TRUE(s.low >= -GAMMA2 && s.low <= GAMMA2) << r;
+  }
+}
+
+TEST(MlDsaRounding, HintRecoversHighBitsOfSum) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<std::int32_t> any(0, Q - 1);
+  std::uniform_int_distribution<std::int32_t> small(-GAMMA2, GAMMA2);
+  for (int i = 0; i < 200000; ++i) {
+    const std::int32_t r = i < 64 ? Q - 1 - i : any(rng);
+    const std::int32_t z = small(rng);
+    const auto sum = static_cast<std::int32_t>(mod_q(std::int64_t{r} + z));
+    const bool hint = high_bits(r) != high_bits(sum);
+    ASSERT_EQ(use_hint(hint, r), high_bits(sum)) << r << " " << z;
+  }
+}
+
+// A signature layout with the given hint bytes (the rest zero).
+bool hint_bytes_accepted(const std::uint8_t (&hint)[HINT_BYTES]) {
+  std::uint8_t sig[SIGNATURE_BYTES] = {};
+  std::memcpy(sig + SIGNATURE_BYTES - HINT_BYTES, hint, HINT_BYTES);
+  SignatureParts parts;
+  return sig_decode(parts, sig);
+}
+
+TEST(MlDsaPacking, HintDecodingRules) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::size_t, std::uint8_t>> bytes;  // (offset, value)
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"no hints", {}, true},
+      {"two hints in poly 0, counts carried",
+       {{0, 3}, {1, 9}, {55, 2}, {56, 2}, {57, 2}, {58, 2}, {59, 2}, {60, 2}},
+       true},
+      {"positions not increasing",
+       {{0, 9}, {1, 3}, {55, 2}, {56, 2}, {57, 2}, {58, 2}, {59, 2}, {60, 2}},
+       false},
+      {"repeated position",
+       {{0, 3}, {1, 3}, {55, 2}, {56, 2}, {57, 2}, {58, 2}, {59, 2}, {60, 2}},
+       false},
+      {"decreasing count", {{0, 3}, {55, 1}}, false},
+      {"count above omega", {{55, 56}}, false},
+      {"unused slot not zero", {{5, 1}}, false},
+      {"positions may restart in the next polynomial",
+       {{0, 9}, {1, 3}, {55, 1}, {56, 2}, {57, 2}, {58, 2}, {59, 2}, {60, 2}},
+       true},
+  };
+  for (const Case& c : cases) {
+    std::uint8_t hint[HINT_BYTES] = {};
+    for (const auto& [offset, value] : c.bytes) hint[offset] = value;
+    EXPECT_EQ(hint_bytes_accepted(hint), c.accepted) << c.what;
+  }
+}
+
+TEST(MlDsaPacking, SecretKeyRoundTripAndRangeCheck) {
+  std::mt19937 rng(9);
+  SecretKeyParts sk{};
+  for (auto& p : sk.s1.p) p = random_poly(rng, ETA);
+  for (auto& p : sk.s2.p) p = random_poly(rng, ETA);
+  for (auto& p : sk.t0.p) {
+    p = random_poly(rng, (1 << 12) - 1);
+    p.c[0] = 1 << 12;
+  }
+  std::uint8_t bytes[SECRET_KEY_BYTES];
+  sk_encode(bytes, sk);
+  SecretKeyParts back;
+  ASSERT_TRUE(sk_decode(back, bytes));
+  EXPECT_EQ(std::memcmp(&back.s1, &sk.s1, sizeof sk.s1), 0);
+  EXPECT_EQ(std::memcmp(&back.t0, &sk.t0, sizeof sk.t0), 0);
+  // A nibble of 9 (s = -5) in s2 cannot come from key generation.
+  bytes[SECRET_KEY_BYTES - K * T0_POLY_BYTES - 1] = 0x90;
+  EXPECT_FALSE(sk_decode(back, bytes));
+}
+
+}  // namespace
+}  // namespace rilo::crypto::mldsa

@@ -1,0 +1,47 @@
+// Test helpers: a connected pair of loopback TCP sockets, and running a coroutine to its end
+// on an io_context with a time bound.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <boost/asio.hpp>
+#include <chrono>
+#include <optional>
+#include <utility>
+
+namespace rilo::p2p::testing {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+struct SocketPair {
+  tcp::socket a;
+  tcp::socket b;
+};
+
+inline SocketPair connected_pair(asio::io_context& io) {
+  tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  tcp::socket a(io);
+  a.connect(acceptor.local_endpoint());
+  tcp::socket b = acceptor.accept();
+  return {std::move(a), std::move(b)};
+}
+
+// Runs `task` on `io` until it finishes or `limit` passes; returns its value, or nothing
+// when it did not finish in time.
+template <typename T>
+std::optional<T> run_bounded(asio::io_context& io, asio::awaitable<T> task,
+                             std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  std::optional<T> result;
+  auto store = [](asio::awaitable<T> t, std::optional<T>& out) -> asio::awaitable<void> {
+    out.emplace(co_await std::move(t));
+  };
+  asio::co_spawn(io, store(std::move(task), result), [](std::exception_ptr error) {
+    if (error) std::rethrow_exception(error);
+  });
+  io.restart();
+  io.run_for(limit);
+  return result;
+}
+
+}  // namespace rilo::p2p::testing
