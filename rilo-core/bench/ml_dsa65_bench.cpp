@@ -54,9 +54,8 @@ Seed seed_of(std::uint64_t i) {
 }
 
 void BM_KeyGen(benchmark::State& state, Backend backend) {
-  run_timed(state, backend, [](std::uint64_t i) {
-    benchmark::DoNotOptimize(keygen_internal(seed_of(i)));
-  });
+  run_timed(state, backend,
+            [](std::uint64_t i) { benchmark::DoNotOptimize(keygen_internal(seed_of(i))); });
 }
 
 void BM_Sign(benchmark::State& state, Backend backend) {

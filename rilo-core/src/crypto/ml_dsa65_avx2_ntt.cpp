@@ -13,7 +13,9 @@ namespace {
 
 // Twiddle index of the butterfly block `block` in the layer of distance len (1..128),
 // forward (as in the portable loop) and inverse (which walks the table downwards).
-constexpr std::size_t forward_index(std::size_t len, std::size_t block) { return 128 / len + block; }
+constexpr std::size_t forward_index(std::size_t len, std::size_t block) {
+  return 128 / len + block;
+}
 constexpr std::size_t inverse_index(std::size_t len, std::size_t block) {
   return 2 * (128 / len) - 1 - block;
 }
@@ -31,17 +33,16 @@ constexpr LaneTwiddles make_lane_twiddles(bool inverse) {
   for (std::size_t g = 0; g < 4; ++g) {
     for (std::size_t lane = 0; lane < 8; ++lane) {
       const std::size_t block = 8 * g + lane;
-      const std::size_t slots[7][2] = {{4, block},         {2, 2 * block},     {2, 2 * block + 1},
-                                       {1, 4 * block},     {1, 4 * block + 1}, {1, 4 * block + 2},
+      const std::size_t slots[7][2] = {{4, block},        {2, 2 * block},     {2, 2 * block + 1},
+                                       {1, 4 * block},    {1, 4 * block + 1}, {1, 4 * block + 2},
                                        {1, 4 * block + 3}};
       for (std::size_t s = 0; s < 7; ++s) {
         const std::size_t m = inverse ? inverse_index(slots[s][0], slots[s][1])
                                       : forward_index(slots[s][0], slots[s][1]);
         const std::int32_t sign = inverse ? -1 : 1;
         t.zeta[g][s][lane] = sign * ZETAS[m];
-        t.zeta_qinv[g][s][lane] =
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(sign) *
-                                      static_cast<std::uint32_t>(ZETAS_QINV[m]));
+        t.zeta_qinv[g][s][lane] = static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(sign) * static_cast<std::uint32_t>(ZETAS_QINV[m]));
       }
     }
   }

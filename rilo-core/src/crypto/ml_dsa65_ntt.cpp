@@ -30,7 +30,8 @@ void inv_ntt_to_montgomery(Poly& a) {
     for (std::size_t start = 0; start < N; start += 2 * len) {
       --m;
       const std::int32_t zeta = -ZETAS[m];
-      const auto zeta_qinv = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(ZETAS_QINV[m]));
+      const auto zeta_qinv =
+          static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(ZETAS_QINV[m]));
       for (std::size_t j = start; j < start + len; ++j) {
         const std::int32_t t = a.c[j];
         a.c[j] = t + a.c[j + len];
