@@ -21,9 +21,19 @@
 #include <string_view>
 #include <vector>
 
+#include "rilo/common/result.hpp"
 #include "rilo/common/types.hpp"
+#include "rilo/state/state_error.hpp"
+
+namespace rilo::wire {
+struct SignedTransaction;
+}
 
 namespace rilo::state {
+
+struct AppliedTxFees;   // apply_tx.hpp
+struct Block;           // block.hpp
+struct CandidateBlock;  // candidate.hpp
 
 inline constexpr std::string_view EMPTY_TIP_HASH =
     "0000000000000000000000000000000000000000000000000000000000000000";
@@ -81,6 +91,9 @@ struct ChainState {
   bool before_genesis() const { return height == 0 && tip_hash == EMPTY_TIP_HASH; }
   // Height the next block must carry: 0 before genesis, else height + 1.
   std::uint64_t expected_height() const { return before_genesis() ? 0 : height + 1; }
+
+  // roots.hpp
+  std::string compute_state_root() const;
 
   bool operator==(const ChainState&) const = default;
 };

@@ -7,6 +7,9 @@
 // is destroyed without commit() rolls back. The state must not be changed by other
 // means while a journal over it is open, and at most one journal is open per state.
 //
+// apply_tx applies a transaction inside the journal (the rule of apply_tx.hpp): a node
+// can try a series of transactions on its committed state and roll them all back.
+//
 // Cost: O(log n) per write plus the size of the prior value; rollback is linear in the
 // number of writes, never in the size of the ledger.
 #pragma once
@@ -17,7 +20,10 @@
 #include <string_view>
 #include <vector>
 
+#include "rilo/common/result.hpp"
+#include "rilo/state/apply_tx.hpp"
 #include "rilo/state/chain_state.hpp"
+#include "rilo/state/state_error.hpp"
 
 namespace rilo::state {
 
