@@ -7,6 +7,8 @@
 #include <bit>
 #include <cstring>
 
+#include "keccak_absorb.hpp"
+
 namespace rilo::crypto {
 
 static_assert(std::endian::native == std::endian::little,
@@ -28,16 +30,6 @@ inline void xor_into(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) 
   for (; n > 0; --n) *dst++ ^= *src++;
 }
 
-template <std::size_t Rate>
-inline void absorb_block(std::uint64_t (&lanes)[25], const std::uint8_t* block) {
-  for (std::size_t i = 0; i < Rate / 8; ++i) {
-    std::uint64_t w;
-    std::memcpy(&w, block + 8 * i, 8);
-    lanes[i] ^= w;
-  }
-  keccak_f1600(lanes);
-}
-
 }  // namespace
 
 template <std::size_t Rate>
@@ -55,7 +47,10 @@ void KeccakSponge<Rate>::absorb(ByteView data) {
     keccak_f1600(lanes_);
     pos_ = 0;
   }
-  for (; n >= Rate; n -= Rate, p += Rate) absorb_block<Rate>(lanes_, p);
+  const std::size_t blocks = n / Rate;
+  keccak_absorb_blocks(lanes_, p, blocks, Rate);
+  p += blocks * Rate;
+  n -= blocks * Rate;
   xor_into(state, p, n);
   pos_ = n;
 }

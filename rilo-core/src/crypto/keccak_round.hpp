@@ -1,9 +1,11 @@
-// One Keccak-f[1600] round, written out lane by lane so the compiler keeps every lane in a
-// register. Lane is std::uint64_t for the scalar permutation, or a vector of 64-bit lanes for
-// the multi-state kernels (which supply their own rotl_lane). Lane (x, y) lives at index x + 5y.
+// One Keccak-f[1600] round, written out lane by lane so the compiler keeps the lanes in
+// registers. Lane is std::uint64_t for the scalar permutation, or a vector of 64-bit elements
+// (one state per element) for the multi-state kernels; the body uses only operators, never a
+// function taking a Lane by value, so it can be inlined into kernels compiled for wider
+// instruction sets. Rotations are written as shift pairs, which compilers turn into rotate
+// instructions on scalars. Lane (x, y) lives at index x + 5y.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 namespace rilo::crypto::detail {
@@ -17,74 +19,91 @@ inline constexpr std::uint64_t KECCAK_ROUND_CONSTANTS[24] = {
     0x8000000080008081ULL, 0x8000000000008080ULL, 0x0000000080000001ULL, 0x8000000080008008ULL,
 };
 
-[[gnu::always_inline]] inline std::uint64_t rotl_lane(std::uint64_t x, int n) {
-  return std::rotl(x, n);
-}
-
-// e = round(a) with round constant rc: theta, then rho and pi gathered per output row, chi, iota.
+// e = round(a) with round constant rc: theta (column parities c, offsets d), then per output
+// row the rho rotations and pi gather (b), chi, and iota on lane 0.
 template <typename Lane>
-[[gnu::always_inline]] inline void keccak_round(const Lane (&a)[25], Lane (&e)[25], Lane rc) {
+[[gnu::always_inline]] inline void keccak_round(const Lane (&a)[25], Lane (&e)[25],
+                                                std::uint64_t rc) {
   const Lane c0 = a[0] ^ a[5] ^ a[10] ^ a[15] ^ a[20];
   const Lane c1 = a[1] ^ a[6] ^ a[11] ^ a[16] ^ a[21];
   const Lane c2 = a[2] ^ a[7] ^ a[12] ^ a[17] ^ a[22];
   const Lane c3 = a[3] ^ a[8] ^ a[13] ^ a[18] ^ a[23];
   const Lane c4 = a[4] ^ a[9] ^ a[14] ^ a[19] ^ a[24];
-  const Lane d0 = c4 ^ rotl_lane(c1, 1);
-  const Lane d1 = c0 ^ rotl_lane(c2, 1);
-  const Lane d2 = c1 ^ rotl_lane(c3, 1);
-  const Lane d3 = c2 ^ rotl_lane(c4, 1);
-  const Lane d4 = c3 ^ rotl_lane(c0, 1);
-  Lane b0, b1, b2, b3, b4;
-  // row 0
+  const Lane d0 = c4 ^ (c1 << 1) ^ (c1 >> 63);
+  const Lane d1 = c0 ^ (c2 << 1) ^ (c2 >> 63);
+  const Lane d2 = c1 ^ (c3 << 1) ^ (c3 >> 63);
+  const Lane d3 = c2 ^ (c4 << 1) ^ (c4 >> 63);
+  const Lane d4 = c3 ^ (c0 << 1) ^ (c0 >> 63);
+  Lane t, b0, b1, b2, b3, b4;
   b0 = a[0] ^ d0;
-  b1 = rotl_lane(a[6] ^ d1, 44);
-  b2 = rotl_lane(a[12] ^ d2, 43);
-  b3 = rotl_lane(a[18] ^ d3, 21);
-  b4 = rotl_lane(a[24] ^ d4, 14);
+  t = a[6] ^ d1;
+  b1 = (t << 44) | (t >> 20);
+  t = a[12] ^ d2;
+  b2 = (t << 43) | (t >> 21);
+  t = a[18] ^ d3;
+  b3 = (t << 21) | (t >> 43);
+  t = a[24] ^ d4;
+  b4 = (t << 14) | (t >> 50);
   e[0] = b0 ^ (~b1 & b2) ^ rc;
   e[1] = b1 ^ (~b2 & b3);
   e[2] = b2 ^ (~b3 & b4);
   e[3] = b3 ^ (~b4 & b0);
   e[4] = b4 ^ (~b0 & b1);
-  // row 1
-  b0 = rotl_lane(a[3] ^ d3, 28);
-  b1 = rotl_lane(a[9] ^ d4, 20);
-  b2 = rotl_lane(a[10] ^ d0, 3);
-  b3 = rotl_lane(a[16] ^ d1, 45);
-  b4 = rotl_lane(a[22] ^ d2, 61);
+  t = a[3] ^ d3;
+  b0 = (t << 28) | (t >> 36);
+  t = a[9] ^ d4;
+  b1 = (t << 20) | (t >> 44);
+  t = a[10] ^ d0;
+  b2 = (t << 3) | (t >> 61);
+  t = a[16] ^ d1;
+  b3 = (t << 45) | (t >> 19);
+  t = a[22] ^ d2;
+  b4 = (t << 61) | (t >> 3);
   e[5] = b0 ^ (~b1 & b2);
   e[6] = b1 ^ (~b2 & b3);
   e[7] = b2 ^ (~b3 & b4);
   e[8] = b3 ^ (~b4 & b0);
   e[9] = b4 ^ (~b0 & b1);
-  // row 2
-  b0 = rotl_lane(a[1] ^ d1, 1);
-  b1 = rotl_lane(a[7] ^ d2, 6);
-  b2 = rotl_lane(a[13] ^ d3, 25);
-  b3 = rotl_lane(a[19] ^ d4, 8);
-  b4 = rotl_lane(a[20] ^ d0, 18);
+  t = a[1] ^ d1;
+  b0 = (t << 1) | (t >> 63);
+  t = a[7] ^ d2;
+  b1 = (t << 6) | (t >> 58);
+  t = a[13] ^ d3;
+  b2 = (t << 25) | (t >> 39);
+  t = a[19] ^ d4;
+  b3 = (t << 8) | (t >> 56);
+  t = a[20] ^ d0;
+  b4 = (t << 18) | (t >> 46);
   e[10] = b0 ^ (~b1 & b2);
   e[11] = b1 ^ (~b2 & b3);
   e[12] = b2 ^ (~b3 & b4);
   e[13] = b3 ^ (~b4 & b0);
   e[14] = b4 ^ (~b0 & b1);
-  // row 3
-  b0 = rotl_lane(a[4] ^ d4, 27);
-  b1 = rotl_lane(a[5] ^ d0, 36);
-  b2 = rotl_lane(a[11] ^ d1, 10);
-  b3 = rotl_lane(a[17] ^ d2, 15);
-  b4 = rotl_lane(a[23] ^ d3, 56);
+  t = a[4] ^ d4;
+  b0 = (t << 27) | (t >> 37);
+  t = a[5] ^ d0;
+  b1 = (t << 36) | (t >> 28);
+  t = a[11] ^ d1;
+  b2 = (t << 10) | (t >> 54);
+  t = a[17] ^ d2;
+  b3 = (t << 15) | (t >> 49);
+  t = a[23] ^ d3;
+  b4 = (t << 56) | (t >> 8);
   e[15] = b0 ^ (~b1 & b2);
   e[16] = b1 ^ (~b2 & b3);
   e[17] = b2 ^ (~b3 & b4);
   e[18] = b3 ^ (~b4 & b0);
   e[19] = b4 ^ (~b0 & b1);
-  // row 4
-  b0 = rotl_lane(a[2] ^ d2, 62);
-  b1 = rotl_lane(a[8] ^ d3, 55);
-  b2 = rotl_lane(a[14] ^ d4, 39);
-  b3 = rotl_lane(a[15] ^ d0, 41);
-  b4 = rotl_lane(a[21] ^ d1, 2);
+  t = a[2] ^ d2;
+  b0 = (t << 62) | (t >> 2);
+  t = a[8] ^ d3;
+  b1 = (t << 55) | (t >> 9);
+  t = a[14] ^ d4;
+  b2 = (t << 39) | (t >> 25);
+  t = a[15] ^ d0;
+  b3 = (t << 41) | (t >> 23);
+  t = a[21] ^ d1;
+  b4 = (t << 2) | (t >> 62);
   e[20] = b0 ^ (~b1 & b2);
   e[21] = b1 ^ (~b2 & b3);
   e[22] = b2 ^ (~b3 & b4);

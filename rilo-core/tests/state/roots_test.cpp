@@ -9,6 +9,7 @@
 #include "rilo/state/chain_state_json.hpp"
 #include "rilo/state/reward.hpp"
 #include "rilo/wire/hex.hpp"
+#include "test_chain.hpp"
 
 namespace rilo::state {
 namespace {
@@ -57,6 +58,30 @@ TEST(StateRoot, IsTheHashOfAccountsChannelsAndBurnedTotal) {
   EXPECT_EQ(other.compute_state_root(), root);
   other.total_burned_pulse += 1;
   EXPECT_NE(other.compute_state_root(), root);
+}
+
+TEST(TxRoot, EmptyListTagOrConcatenatedHashes) {
+  EXPECT_EQ(ChainState::compute_tx_root({}).value(),
+            wire::to_hex(crypto::sha3_256(bytes_of("RILO_EMPTY_TXS"))));
+  EXPECT_NE(ChainState::compute_tx_root({}).value(),
+            wire::to_hex(crypto::sha3_256(bytes_of(GENESIS_EMPTY_TXS_TAG))));
+  const auto a = testing::transfer(1, testing::addr(2), 5, 0);
+  const auto b = testing::transfer(2, testing::addr(1), 6, 0);
+  Bytes both;
+  for (const auto& tx : {a, b}) {
+    const Hash32 h = wire::tx_hash(tx).value();
+    both.insert(both.end(), h.begin(), h.end());
+  }
+  EXPECT_EQ(ChainState::compute_tx_root({a, b}).value(), wire::to_hex(crypto::sha3_256(both)));
+  EXPECT_NE(ChainState::compute_tx_root({b, a}).value(),
+            ChainState::compute_tx_root({a, b}).value());
+
+  auto broken = b;
+  std::get<wire::Transfer>(broken.payload).amount_pulse = "";
+  const auto r = ChainState::compute_tx_root({a, broken});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().display(),
+            "wire error: invalid decimal u128 field: cannot parse integer from empty string");
 }
 
 TEST(Reward, Schedule) {

@@ -92,7 +92,16 @@ struct ChainState {
   // Height the next block must carry: 0 before genesis, else height + 1.
   std::uint64_t expected_height() const { return before_genesis() ? 0 : height + 1; }
 
+  // The transitions. Each leaves the state unchanged when it refuses. Include the
+  // header named beside each for its rules and the complete types.
+
+  // apply_tx.hpp
+  Result<AppliedTxFees, StateError> apply_tx(const wire::SignedTransaction& tx,
+                                             std::uint64_t height, std::uint64_t timestamp);
+
   // roots.hpp
+  static Result<std::string, StateError> compute_tx_root(
+      const std::vector<wire::SignedTransaction>& txs);
   std::string compute_state_root() const;
 
   bool operator==(const ChainState&) const = default;

@@ -48,6 +48,9 @@ class StateJournal {
   const ChannelState* channel(std::string_view key) const;
   void put_channel(std::string_view key, const ChannelState& channel);
 
+  Result<AppliedTxFees, StateError> apply_tx(const wire::SignedTransaction& tx,
+                                             std::uint64_t height, std::uint64_t timestamp);
+
   void commit();
   void rollback();
 

@@ -1,0 +1,157 @@
+// Four-way sponges over KeccakX4State. Input and output bytes are moved lane by lane between
+// the four texts and the interleaved state (lanes little-endian, as in the scalar sponge).
+#include "rilo/crypto/keccak_x4.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "keccak_x4_kernels.hpp"
+#include "rilo/crypto/keccak.hpp"
+
+namespace rilo::crypto {
+namespace detail {
+
+void keccak_f1600_x4_portable(KeccakX4State& state) {
+  for (int j = 0; j < 4; ++j) {
+    std::uint64_t lanes[25];
+    for (int i = 0; i < 25; ++i) lanes[i] = state.lanes[i][j];
+    keccak_f1600(lanes);
+    for (int i = 0; i < 25; ++i) state.lanes[i][j] = lanes[i];
+  }
+}
+
+namespace {
+
+using Permutation = void (*)(KeccakX4State&);
+
+Permutation best_permutation() {
+  static const Permutation chosen =
+      cpu_has_avx2() ? &keccak_f1600_x4_avx2 : &keccak_f1600_x4_portable;
+  return chosen;
+}
+
+// Byte k of lane i of state j, read and written as the sponge sees it.
+inline std::uint8_t* state_byte(KeccakX4State& s, std::size_t offset, int j) {
+  return reinterpret_cast<std::uint8_t*>(&s.lanes[offset / 8][j]) + offset % 8;
+}
+
+// Absorbs four equal-length texts and pads them with `domain`: one four-way permutation per
+// full block.
+template <std::size_t Rate>
+void absorb_equal(KeccakX4State& s, const std::array<ByteView, 4>& in, std::uint8_t domain) {
+  const std::size_t n = in[0].size();
+  std::size_t at = 0;
+  for (; n - at >= Rate; at += Rate) {
+    for (std::size_t i = 0; i < Rate / 8; ++i) {
+      for (int j = 0; j < 4; ++j) {
+        std::uint64_t w;
+        std::memcpy(&w, in[j].data() + at + 8 * i, 8);
+        s.lanes[i][j] ^= w;
+      }
+    }
+    keccak_f1600_x4(s);
+  }
+  for (int j = 0; j < 4; ++j) {
+    for (std::size_t k = 0; k < n - at; ++k) *state_byte(s, k, j) ^= in[j][at + k];
+    *state_byte(s, n - at, j) ^= domain;
+    *state_byte(s, Rate - 1, j) ^= 0x80;
+  }
+  keccak_f1600_x4(s);
+}
+
+// Absorbs texts of different lengths one at a time with the scalar permutation, then places
+// the four padded-and-permuted states side by side.
+template <std::size_t Rate>
+void absorb_each(KeccakX4State& s, const std::array<ByteView, 4>& in, std::uint8_t domain) {
+  for (int j = 0; j < 4; ++j) {
+    std::uint64_t lanes[25] = {};
+    auto* bytes = reinterpret_cast<std::uint8_t*>(lanes);
+    ByteView rest = in[j];
+    for (; rest.size() >= Rate; rest = rest.subspan(Rate)) {
+      for (std::size_t k = 0; k < Rate; ++k) bytes[k] ^= rest[k];
+      keccak_f1600(lanes);
+    }
+    for (std::size_t k = 0; k < rest.size(); ++k) bytes[k] ^= rest[k];
+    bytes[rest.size()] ^= domain;
+    bytes[Rate - 1] ^= 0x80;
+    keccak_f1600(lanes);
+    for (int i = 0; i < 25; ++i) s.lanes[i][j] = lanes[i];
+  }
+}
+
+template <std::size_t Rate>
+void absorb(KeccakX4State& s, const std::array<ByteView, 4>& in, std::uint8_t domain) {
+  const bool equal =
+      std::all_of(in.begin(), in.end(), [&](ByteView v) { return v.size() == in[0].size(); });
+  if (equal) {
+    absorb_equal<Rate>(s, in, domain);
+  } else {
+    absorb_each<Rate>(s, in, domain);
+  }
+}
+
+}  // namespace
+
+template <std::size_t Rate>
+XofX4<Rate>::XofX4(const std::array<ByteView, 4>& inputs) {
+  absorb<Rate>(state_, inputs, 0x1f);
+}
+
+template <std::size_t Rate>
+void XofX4<Rate>::squeeze(const std::array<std::span<std::uint8_t>, 4>& out) {
+  std::size_t done = 0;
+  std::size_t longest = 0;
+  for (const auto& o : out) longest = std::max(longest, o.size());
+  while (done < longest) {
+    if (pos_ == Rate) {
+      keccak_f1600_x4(state_);
+      pos_ = 0;
+    }
+    const std::size_t take = std::min(longest - done, Rate - pos_);
+    for (int j = 0; j < 4; ++j) {
+      const std::size_t have = out[j].size() > done ? std::min(take, out[j].size() - done) : 0;
+      if (pos_ % 8 == 0 && have % 8 == 0) {
+        for (std::size_t w = 0; w < have / 8; ++w) {
+          std::memcpy(out[j].data() + done + 8 * w, &state_.lanes[pos_ / 8 + w][j], 8);
+        }
+      } else {
+        for (std::size_t k = 0; k < have; ++k) out[j][done + k] = *state_byte(state_, pos_ + k, j);
+      }
+    }
+    pos_ += take;
+    done += take;
+  }
+}
+
+template class XofX4<168>;
+template class XofX4<136>;
+
+}  // namespace detail
+
+bool keccak_x4_kernel_available(KeccakX4Kernel kernel) {
+  return kernel == KeccakX4Kernel::Portable || detail::cpu_has_avx2();
+}
+
+void keccak_f1600_x4(KeccakX4State& state) {
+  detail::best_permutation()(state);
+}
+
+void keccak_f1600_x4_with(KeccakX4Kernel kernel, KeccakX4State& state) {
+  if (kernel == KeccakX4Kernel::Avx2 && detail::cpu_has_avx2()) {
+    detail::keccak_f1600_x4_avx2(state);
+  } else {
+    detail::keccak_f1600_x4_portable(state);
+  }
+}
+
+std::array<Hash32, 4> sha3_256_x4(const std::array<ByteView, 4>& inputs) {
+  KeccakX4State s{};
+  detail::absorb<136>(s, inputs, 0x06);
+  std::array<Hash32, 4> out;
+  for (int j = 0; j < 4; ++j) {
+    for (int w = 0; w < 4; ++w) std::memcpy(out[j].data() + 8 * w, &s.lanes[w][j], 8);
+  }
+  return out;
+}
+
+}  // namespace rilo::crypto

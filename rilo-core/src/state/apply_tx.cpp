@@ -1,0 +1,239 @@
+// The transition rule of one signed transaction. Every check of a branch comes before
+// its first write, and all writes go through the journal, so a refusal changes nothing.
+#include "rilo/state/apply_tx.hpp"
+
+#include <string>
+
+#include "assign_or_return.hpp"
+#include "rilo/crypto/address.hpp"
+#include "rilo/crypto/hash_chain.hpp"
+#include "rilo/crypto/keccak.hpp"
+#include "rilo/crypto/keys.hpp"
+#include "rilo/state/chain_state.hpp"
+#include "rilo/state/state_error.hpp"
+#include "rilo/state/state_journal.hpp"
+#include "rilo/wire/hex.hpp"
+#include "rilo/wire/preimage.hpp"
+#include "rilo/wire/transaction.hpp"
+
+namespace rilo::state {
+
+using wire::SignedTransaction;
+using Applied = Result<AppliedTxFees, StateError>;
+using Checked = Result<void, StateError>;
+
+namespace {
+
+// What the common checks established about a transaction.
+struct Verified {
+  std::string signer;  // address of the signing key
+  u128 fee = 0;
+  std::uint64_t nonce = 0;
+  std::uint64_t height = 0;
+  std::uint64_t timestamp = 0;
+};
+
+Result<u128, StateError> read_amount(std::string_view text) {
+  auto value = wire::read_amount_pulse(text);
+  if (!value.ok()) return make_err(StateError(std::move(value).error()));
+  return *value;
+}
+
+Result<Bytes, StateError> read_hex(std::string_view text) {
+  auto bytes = wire::decode_hex(text);
+  if (!bytes.ok()) return make_err(StateError(wire::WireError::invalid_hex(bytes.error())));
+  return std::move(bytes).value();
+}
+
+Result<Hash32, StateError> read_hex32(std::string_view text) {
+  auto bytes = wire::decode_hex32(text);
+  if (!bytes.ok()) return make_err(StateError(bytes.error()));
+  return *bytes;
+}
+
+Checked expect_nonce(const AccountState& account, std::uint64_t nonce) {
+  if (account.nonce != nonce) return make_err(StateError::invalid_nonce(account.nonce, nonce));
+  return {};
+}
+
+Checked expect_signer(const Verified& v, std::string_view address) {
+  if (v.signer != address) return make_err(StateError::invalid_signer());
+  return {};
+}
+
+Result<u128, StateError> checked_add(u128 a, u128 b) {
+  if (a > U128_MAX - b) return make_err(StateError::invalid_tx("u128 overflow"));
+  return a + b;
+}
+
+// Steps 1 to 8 of every transaction: everything that does not depend on the kind.
+Result<Verified, StateError> verify_common(const ChainState& state, const SignedTransaction& tx,
+                                           std::uint64_t height, std::uint64_t timestamp) {
+  if (tx.chain_id != state.chain_id) {
+    return make_err(StateError::wrong_chain_id(state.chain_id, tx.chain_id));
+  }
+  Verified v;
+  v.nonce = tx.nonce;
+  v.height = height;
+  v.timestamp = timestamp;
+  RILO_ASSIGN_OR_RETURN(v.fee, wire::fee_pulse(tx));
+  if (v.fee < BASE_TX_FEE_PULSE) return make_err(StateError::fee_below_base(v.fee));
+  RILO_ASSIGN_OR_RETURN(const Bytes public_key, read_hex(tx.public_key_hex));
+  RILO_ASSIGN_OR_RETURN(const Bytes signature, read_hex(tx.signature_hex));
+  if (public_key.size() != PUBLIC_KEY_BYTES) return make_err(StateError::invalid_signer());
+  auto signer = crypto::hash32_to_address(crypto::sha3_256(public_key));
+  if (!signer.ok()) return make_err(StateError::invalid_signer());
+  v.signer = std::move(signer).value();
+  RILO_ASSIGN_OR_RETURN(const Bytes message, wire::signing_preimage(tx));
+  if (!crypto::verify_signature(message, signature, public_key)) {
+    return make_err(StateError::invalid_signature());
+  }
+  return v;
+}
+
+Checked apply_transfer(StateJournal& j, const wire::Transfer& p, const Verified& v) {
+  RILO_TRY(expect_signer(v, p.sender));
+  RILO_ASSIGN_OR_RETURN(const u128 amount, read_amount(p.amount_pulse));
+  if (amount == 0) return make_err(StateError::invalid_tx("transfer amount must be > 0"));
+  AccountState sender = j.account(p.sender);
+  RILO_TRY(expect_nonce(sender, v.nonce));
+  RILO_ASSIGN_OR_RETURN(const u128 total, checked_add(v.fee, amount));
+  if (sender.balance_pulse < total) {
+    return make_err(StateError::insufficient_balance(sender.balance_pulse, total));
+  }
+  j.put_account(p.sender, {sender.balance_pulse - total, sender.nonce + 1});
+  j.credit(p.recipient, amount);  // read after the sender's write: a self-transfer pays the fee
+  return {};
+}
+
+Checked apply_open_channel(StateJournal& j, const wire::OpenChannel& p, const Verified& v) {
+  RILO_TRY(expect_signer(v, p.sender));
+  if (p.sender == p.recipient)
+    return make_err(StateError::invalid_tx("sender and recipient must differ"));
+  RILO_ASSIGN_OR_RETURN(const u128 deposit, read_amount(p.deposit_pulse));
+  RILO_ASSIGN_OR_RETURN(const u128 unit_price, read_amount(p.unit_price_pulse));
+  if (deposit == 0 || unit_price == 0 || p.max_steps == 0) {
+    return make_err(StateError::invalid_tx("invalid channel economics"));
+  }
+  if (unit_price > U128_MAX / p.max_steps) {
+    return make_err(StateError::invalid_tx("channel capacity overflow"));
+  }
+  if (deposit < unit_price * p.max_steps) {
+    return make_err(StateError::invalid_tx("deposit below max_steps * unit_price"));
+  }
+  RILO_ASSIGN_OR_RETURN(const Hash32 root, read_hex32(p.root_hash_hex));
+  RILO_ASSIGN_OR_RETURN(const Hash32 id, wire::derive_channel_id(j.state().chain_id, p.sender,
+                                                                 p.recipient, v.nonce, root));
+  const std::string key = wire::to_hex(id);
+  if (j.channel(key) != nullptr)
+    return make_err(StateError::invalid_tx("channelId already exists"));
+  AccountState sender = j.account(p.sender);
+  RILO_TRY(expect_nonce(sender, v.nonce));
+  RILO_ASSIGN_OR_RETURN(const u128 total, checked_add(v.fee, deposit));
+  if (sender.balance_pulse < total) {
+    return make_err(StateError::insufficient_balance(sender.balance_pulse, total));
+  }
+  j.put_account(p.sender, {sender.balance_pulse - total, sender.nonce + 1});
+  ChannelState channel;
+  channel.channel_id = key;
+  channel.sender = p.sender;
+  channel.recipient = p.recipient;
+  channel.deposit_pulse = deposit;
+  channel.root_hash_hex = wire::to_hex(root);
+  channel.max_steps = p.max_steps;
+  channel.unit_price_pulse = unit_price;
+  channel.expires_at = p.expires_at;
+  channel.opened_height = v.height;
+  j.put_channel(key, channel);
+  return {};
+}
+
+// The OPEN channel named by a close or refund, and its key.
+Result<std::pair<std::string, ChannelState>, StateError> open_channel_of(const StateJournal& j,
+                                                                         std::string_view id_hex) {
+  RILO_ASSIGN_OR_RETURN(const Hash32 id, read_hex32(id_hex));
+  std::string key = wire::to_hex(id);
+  const ChannelState* channel = j.channel(key);
+  if (channel == nullptr) return make_err(StateError::channel_not_found(std::move(key)));
+  if (channel->status != ChannelStatus::Open) return make_err(StateError::channel_not_open());
+  return std::pair{std::move(key), *channel};
+}
+
+Checked apply_close_channel(StateJournal& j, const wire::CloseChannel& p, const Verified& v) {
+  RILO_ASSIGN_OR_RETURN(auto found, open_channel_of(j, p.channel_id_hex));
+  auto& [key, channel] = found;
+  RILO_TRY(expect_signer(v, channel.recipient));
+  if (p.steps < 1 || p.steps > channel.max_steps) {
+    return make_err(StateError::invalid_tx("invalid steps count"));
+  }
+  const AccountState recipient = j.account(channel.recipient);
+  RILO_TRY(expect_nonce(recipient, v.nonce));
+  RILO_ASSIGN_OR_RETURN(const Hash32 root, read_hex32(channel.root_hash_hex));
+  RILO_ASSIGN_OR_RETURN(const Hash32 preimage, read_hex32(p.final_preimage_hex));
+  if (!crypto::verify_keccak_chain(root, preimage, p.steps)) {
+    return make_err(StateError::hashchain_failed());
+  }
+  const u128 unit_price = channel.unit_price_pulse;
+  const u128 pay = unit_price > U128_MAX / p.steps ? U128_MAX : unit_price * p.steps;
+  const u128 settled = pay < channel.deposit_pulse ? pay : channel.deposit_pulse;
+  const u128 refund = channel.deposit_pulse - settled;
+  const u128 credit = saturating_add(recipient.balance_pulse, settled);
+  if (credit < v.fee) return make_err(StateError::insufficient_balance(credit, v.fee));
+  j.put_account(channel.recipient, {credit - v.fee, recipient.nonce + 1});
+  if (refund > 0) j.credit(channel.sender, refund);
+  channel.status = ChannelStatus::Closed;
+  channel.settled_amount_pulse = settled;
+  channel.steps_settled = p.steps;
+  j.put_channel(key, channel);
+  return {};
+}
+
+Checked apply_refund_channel(StateJournal& j, const wire::RefundChannel& p, const Verified& v) {
+  RILO_ASSIGN_OR_RETURN(auto found, open_channel_of(j, p.channel_id_hex));
+  auto& [key, channel] = found;
+  RILO_TRY(expect_signer(v, channel.sender));
+  if (v.timestamp < channel.expires_at) {
+    return make_err(StateError::invalid_tx("channel has not expired yet"));
+  }
+  const AccountState sender = j.account(channel.sender);
+  RILO_TRY(expect_nonce(sender, v.nonce));
+  const u128 credit = saturating_add(sender.balance_pulse, channel.deposit_pulse);
+  if (credit < v.fee) return make_err(StateError::insufficient_balance(credit, v.fee));
+  j.put_account(channel.sender, {credit - v.fee, sender.nonce + 1});
+  channel.status = ChannelStatus::Refunded;
+  j.put_channel(key, channel);
+  return {};
+}
+
+Checked apply_branch(StateJournal& j, const wire::TxPayload& payload, const Verified& v) {
+  return std::visit(
+      [&](const auto& p) -> Checked {
+        using P = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<P, wire::Transfer>) return apply_transfer(j, p, v);
+        if constexpr (std::is_same_v<P, wire::OpenChannel>) return apply_open_channel(j, p, v);
+        if constexpr (std::is_same_v<P, wire::CloseChannel>) return apply_close_channel(j, p, v);
+        if constexpr (std::is_same_v<P, wire::RefundChannel>) return apply_refund_channel(j, p, v);
+      },
+      payload);
+}
+
+}  // namespace
+
+Applied StateJournal::apply_tx(const SignedTransaction& tx, std::uint64_t height,
+                               std::uint64_t timestamp) {
+  RILO_ASSIGN_OR_RETURN(const Verified v, verify_common(state_, tx, height, timestamp));
+  RILO_TRY(apply_branch(*this, tx.payload, v));
+  const AppliedTxFees fees = split_fee(v.fee);
+  state_.total_burned_pulse = saturating_add(state_.total_burned_pulse, fees.burned_pulse);
+  return fees;
+}
+
+Applied ChainState::apply_tx(const SignedTransaction& tx, std::uint64_t height,
+                             std::uint64_t timestamp) {
+  StateJournal journal(*this);
+  auto fees = journal.apply_tx(tx, height, timestamp);
+  if (fees.ok()) journal.commit();
+  return fees;
+}
+
+}  // namespace rilo::state

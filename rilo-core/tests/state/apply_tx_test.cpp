@@ -1,0 +1,302 @@
+#include "rilo/state/apply_tx.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rilo/state/state_journal.hpp"
+#include "test_chain.hpp"
+
+namespace rilo::state {
+namespace {
+
+using namespace testing;
+using wire::SignedTransaction;
+
+constexpr std::uint64_t HEIGHT = 5;
+constexpr std::uint64_t NOW = 1'700'000'000;
+
+ChainState funded() {
+  ChainState s(CHAIN);
+  s.accounts[addr(1)] = {100 * RILO, 0};
+  s.accounts[addr(2)] = {10 * RILO, 0};
+  return s;
+}
+
+// Applies `tx`, expects the refusal text and a state unchanged to the byte.
+void expect_refused(ChainState& s, const SignedTransaction& tx, const std::string& text,
+                    std::uint64_t timestamp = NOW) {
+  const std::string before = to_json(s);
+  const auto r = s.apply_tx(tx, HEIGHT, timestamp);
+  ASSERT_FALSE(r.ok()) << text;
+  EXPECT_EQ(r.error().display(), text);
+  EXPECT_EQ(to_json(s), before) << text;
+}
+
+AppliedTxFees expect_applied(ChainState& s, const SignedTransaction& tx,
+                             std::uint64_t timestamp = NOW) {
+  auto r = s.apply_tx(tx, HEIGHT, timestamp);
+  EXPECT_TRUE(r.ok()) << r.error().display();
+  return r.ok() ? *r : AppliedTxFees{};
+}
+
+wire::OpenChannel open_payload(std::uint8_t from, std::uint8_t to, u128 deposit,
+                               const HashChain& chain, std::uint32_t max_steps, u128 unit_price,
+                               std::uint64_t expires_at = NOW + 100, u128 fee = FEE) {
+  return {addr(from), addr(to),        dec(deposit), chain.root_hex(),
+          max_steps,  dec(unit_price), expires_at,   dec(fee)};
+}
+
+std::string channel_key(std::uint8_t from, std::uint8_t to, std::uint64_t nonce,
+                        const HashChain& chain) {
+  return wire::to_hex(
+      wire::derive_channel_id(CHAIN, addr(from), addr(to), nonce, chain.element.back()).value());
+}
+
+TEST(ApplyTx, CommonChecksInOrder) {
+  ChainState s = funded();
+  SignedTransaction good = transfer(1, addr(2), RILO, 0);
+
+  SignedTransaction other_chain = good;
+  other_chain.chain_id = 2;
+  std::get<wire::Transfer>(other_chain.payload).fee_pulse = "abc";
+  expect_refused(s, other_chain, "wrong chain_id: expected 1, got 2");
+
+  SignedTransaction bad_fee = good;
+  std::get<wire::Transfer>(bad_fee.payload).fee_pulse = "abc";
+  expect_refused(s, bad_fee,
+                 "wire error: invalid decimal u128 field: invalid digit found in string");
+  expect_refused(s, transfer(1, addr(2), RILO, 0, 99'999'999),
+                 "fee 99999999 below BASE_TX_FEE_PULSE");
+
+  SignedTransaction odd_key = good;
+  odd_key.public_key_hex.pop_back();
+  odd_key.signature_hex = "zz";  // the key is read first
+  expect_refused(s, odd_key, "wire error: invalid hex field: Odd number of digits");
+  SignedTransaction bad_signature_hex = good;
+  bad_signature_hex.signature_hex = "0x0g";
+  expect_refused(s, bad_signature_hex,
+                 "wire error: invalid hex field: Invalid character 'g' at position 1");
+
+  for (int delta : {-2, 2}) {  // 1951 and 1953 bytes
+    SignedTransaction wrong_length = good;
+    if (delta < 0) {
+      wrong_length.public_key_hex.resize(wrong_length.public_key_hex.size() - 2);
+    } else {
+      wrong_length.public_key_hex += "00";
+    }
+    expect_refused(s, wrong_length, "invalid public key or signer address mismatch");
+  }
+
+  SignedTransaction bad_recipient = good;
+  std::get<wire::Transfer>(bad_recipient.payload).recipient = "rilo1nope";
+  const auto r = s.apply_tx(bad_recipient, HEIGHT, NOW);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(
+      r.error().display().rfind("wire error: crypto error: invalid rilo1 Bech32m address: ", 0), 0u)
+      << r.error().display();
+
+  SignedTransaction forged = good;
+  forged.signature_hex[10] = forged.signature_hex[10] == '0' ? '1' : '0';
+  expect_refused(s, forged, "invalid ML-DSA-65 signature");
+  SignedTransaction other_amount = good;  // the signature no longer covers the preimage
+  std::get<wire::Transfer>(other_amount.payload).amount_pulse = "2";
+  expect_refused(s, other_amount, "invalid ML-DSA-65 signature");
+
+  // "0x" prefix and upper-case digits are accepted in the key and the signature.
+  SignedTransaction prefixed = good;
+  for (char& c : prefixed.public_key_hex) c = static_cast<char>(std::toupper(c));
+  prefixed.public_key_hex = "0x" + prefixed.public_key_hex;
+  prefixed.signature_hex = "0x" + prefixed.signature_hex;
+  expect_applied(s, prefixed);
+}
+
+TEST(ApplyTx, TransferRulesAndFeeSplit) {
+  ChainState s = funded();
+  expect_refused(s, sign(key(2), 0, wire::Transfer{addr(1), addr(2), "1", dec(FEE)}),
+                 "invalid public key or signer address mismatch");
+  expect_refused(s, transfer(1, addr(2), 0, 0),
+                 "invalid transaction parameters: transfer amount must be > 0");
+  expect_refused(s, transfer(1, addr(2), 1, 1), "invalid nonce: expected 0, got 1");
+  expect_refused(s, transfer(1, addr(2), U128_MAX, 0),
+                 "invalid transaction parameters: u128 overflow");
+  expect_refused(s, transfer(1, addr(2), 100 * RILO - FEE + 1, 0),
+                 "insufficient balance: have 100000000000000, need 100000000000001");
+
+  EXPECT_EQ(expect_applied(s, transfer(1, addr(3), RILO, 0)),
+            (AppliedTxFees{50'000'000, 50'000'000}));
+  EXPECT_EQ(s.get_balance(addr(1)), 99 * RILO - FEE);
+  EXPECT_EQ(s.get_nonce(addr(1)), 1u);
+  EXPECT_EQ(s.get_balance(addr(3)), RILO);
+  EXPECT_EQ(s.get_nonce(addr(3)), 0u);
+  EXPECT_EQ(s.total_burned_pulse, 50'000'000u);
+
+  // An odd fee gives the odd pulse to the miner; a self-transfer only pays the fee.
+  EXPECT_EQ(expect_applied(s, transfer(1, addr(1), 5, 1, FEE + 1)),
+            (AppliedTxFees{50'000'000, 50'000'001}));
+  EXPECT_EQ(s.get_balance(addr(1)), 99 * RILO - 2 * FEE - 1);
+  EXPECT_EQ(s.get_nonce(addr(1)), 2u);
+
+  // The whole balance minus the fee empties the account.
+  expect_applied(s, transfer(2, addr(1), 10 * RILO - FEE, 0));
+  EXPECT_EQ(s.get_balance(addr(2)), 0u);
+  EXPECT_EQ(s.get_nonce(addr(2)), 1u);
+  EXPECT_EQ(s.total_burned_pulse, 150'000'000u);
+}
+
+TEST(ApplyTx, OpenChannelRules) {
+  ChainState s = funded();
+  const HashChain chain(10);
+  const auto open = [&](wire::OpenChannel p, std::uint64_t nonce = 0) {
+    return sign(key(1), nonce, std::move(p));
+  };
+  expect_refused(s, open(open_payload(1, 1, 10, chain, 10, 1)),
+                 "invalid transaction parameters: sender and recipient must differ");
+  expect_refused(s, open(open_payload(1, 2, 0, chain, 10, 1)),
+                 "invalid transaction parameters: invalid channel economics");
+  expect_refused(s, open(open_payload(1, 2, 10, chain, 0, 1)),
+                 "invalid transaction parameters: invalid channel economics");
+  expect_refused(s, open(open_payload(1, 2, 10, chain, 10, 0)),
+                 "invalid transaction parameters: invalid channel economics");
+  expect_refused(s, open(open_payload(1, 2, U128_MAX, chain, 2, U128_MAX / 2 + 1)),
+                 "invalid transaction parameters: channel capacity overflow");
+  expect_refused(s, open(open_payload(1, 2, 10 * RILO - 1, chain, 10, RILO)),
+                 "invalid transaction parameters: deposit below max_steps * unit_price");
+  expect_refused(s, open(open_payload(1, 2, RILO, chain, 10, 1), 3),
+                 "invalid nonce: expected 0, got 3");
+  expect_refused(s, open(open_payload(1, 2, U128_MAX, chain, 10, 1)),
+                 "invalid transaction parameters: u128 overflow");
+  expect_refused(s, open(open_payload(1, 2, 100 * RILO, chain, 10, 1)),
+                 "insufficient balance: have 100000000000000, need 100000100000000");
+
+  // Deposit exactly at capacity; the root is stored in normalised form.
+  wire::OpenChannel at_capacity = open_payload(1, 2, 10 * RILO, chain, 10, RILO);
+  for (char& c : at_capacity.root_hash_hex) c = static_cast<char>(std::toupper(c));
+  at_capacity.root_hash_hex = "0x" + at_capacity.root_hash_hex;
+  const SignedTransaction tx = open(at_capacity);
+  expect_applied(s, tx);
+  const ChannelState& c = s.channels.at(channel_key(1, 2, 0, chain));
+  EXPECT_EQ(c.channel_id, channel_key(1, 2, 0, chain));
+  EXPECT_EQ(c.root_hash_hex, chain.root_hex());
+  EXPECT_EQ(c.deposit_pulse, 10 * RILO);
+  EXPECT_EQ(c.status, ChannelStatus::Open);
+  EXPECT_EQ(c.opened_height, HEIGHT);
+  EXPECT_EQ(c.expires_at, NOW + 100);
+  EXPECT_EQ(s.get_balance(addr(1)), 90 * RILO - FEE);
+  // The same transaction again: the id check comes before the nonce check.
+  expect_refused(s, tx, "invalid transaction parameters: channelId already exists");
+}
+
+class ChannelTest : public ::testing::Test {
+ protected:
+  // Sender 1 opens to recipient `to` a channel of 10 steps at `price`, depositing `deposit`.
+  std::string open(std::uint8_t to, u128 deposit, u128 price, std::uint64_t nonce) {
+    expect_applied(s, sign(key(1), nonce, open_payload(1, to, deposit, chain, 10, price)));
+    return channel_key(1, to, nonce, chain);
+  }
+  SignedTransaction close(std::uint8_t signer, const std::string& id, std::uint32_t steps,
+                          std::uint64_t nonce, std::string preimage = {}) {
+    if (preimage.empty()) preimage = chain.preimage_hex(steps);
+    return sign(key(signer), nonce, wire::CloseChannel{id, preimage, steps, dec(FEE)});
+  }
+  SignedTransaction refund(std::uint8_t signer, const std::string& id, std::uint64_t nonce) {
+    return sign(key(signer), nonce, wire::RefundChannel{id, dec(FEE)});
+  }
+
+  ChainState s = funded();
+  HashChain chain{10};
+};
+
+TEST_F(ChannelTest, CloseRules) {
+  const std::string id = open(2, 10 * RILO, RILO, 0);
+  expect_refused(s, close(2, std::string(64, 'a'), 3, 0),
+                 "channel not found: " + std::string(64, 'a'));
+  std::string upper = "0x" + std::string(64, 'A');
+  expect_refused(s, close(2, upper, 3, 0), "channel not found: " + std::string(64, 'a'));
+  expect_refused(s, close(1, id, 3, 1), "invalid public key or signer address mismatch");
+  expect_refused(s, close(2, id, 0, 0, chain.preimage_hex(1)),
+                 "invalid transaction parameters: invalid steps count");
+  expect_refused(s, close(2, id, 11, 0, chain.preimage_hex(1)),
+                 "invalid transaction parameters: invalid steps count");
+  expect_refused(s, close(2, id, 3, 1), "invalid nonce: expected 0, got 1");
+  expect_refused(s, close(2, id, 3, 0, chain.preimage_hex(4)), "hashchain verification failed");
+
+  // Partial settlement: 3 of 10 steps paid, the rest back to the sender. The id may come
+  // with a prefix and in upper case.
+  std::string id_upper = id;
+  for (char& c : id_upper) c = static_cast<char>(std::toupper(c));
+  const u128 sender_before = s.get_balance(addr(1));
+  expect_applied(s, close(2, "0x" + id_upper, 3, 0));
+  const ChannelState& c = s.channels.at(id);
+  EXPECT_EQ(c.status, ChannelStatus::Closed);
+  EXPECT_EQ(c.settled_amount_pulse, 3 * RILO);
+  EXPECT_EQ(c.steps_settled, 3u);
+  EXPECT_EQ(s.get_balance(addr(2)), 13 * RILO - FEE);
+  EXPECT_EQ(s.get_nonce(addr(2)), 1u);
+  EXPECT_EQ(s.get_balance(addr(1)), sender_before + 7 * RILO);
+  EXPECT_EQ(s.get_nonce(addr(1)), 1u);
+
+  expect_refused(s, close(2, id, 3, 1), "channel is not OPEN");
+  expect_refused(s, refund(1, id, 1), "channel is not OPEN", NOW + 1000);
+}
+
+TEST_F(ChannelTest, FullSettlementToARecipientWithoutAccount) {
+  // Deposit above capacity: a full close pays the capacity and refunds the rest.
+  const std::string id = open(3, 12 * RILO, RILO, 0);
+  ASSERT_EQ(s.accounts.count(addr(3)), 0u);
+  const u128 sender_before = s.get_balance(addr(1));
+  expect_applied(s, close(3, id, 10, 0));
+  EXPECT_EQ(s.get_balance(addr(3)), 10 * RILO - FEE);
+  EXPECT_EQ(s.get_nonce(addr(3)), 1u);
+  EXPECT_EQ(s.get_balance(addr(1)), sender_before + 2 * RILO);
+  EXPECT_EQ(s.channels.at(id).settled_amount_pulse, 10 * RILO);
+}
+
+TEST_F(ChannelTest, SettlementSmallerThanTheFee) {
+  const std::string id = open(3, 10, 1, 0);  // 10 pulse in 10 steps
+  expect_refused(s, close(3, id, 10, 0), "insufficient balance: have 10, need 100000000");
+}
+
+TEST_F(ChannelTest, RefundRules) {
+  const std::string id = open(2, 10 * RILO, RILO, 0);
+  const std::uint64_t expiry = NOW + 100;
+  expect_refused(s, refund(2, id, 0), "invalid public key or signer address mismatch", expiry);
+  expect_refused(s, refund(1, id, 1), "invalid transaction parameters: channel has not expired yet",
+                 expiry - 1);
+  expect_refused(s, refund(1, id, 0), "invalid nonce: expected 1, got 0", expiry);
+  const u128 before = s.get_balance(addr(1));
+  expect_applied(s, refund(1, id, 1), expiry);
+  EXPECT_EQ(s.get_balance(addr(1)), before + 10 * RILO - FEE);
+  EXPECT_EQ(s.get_nonce(addr(1)), 2u);
+  const ChannelState& c = s.channels.at(id);
+  EXPECT_EQ(c.status, ChannelStatus::Refunded);
+  EXPECT_EQ(c.settled_amount_pulse, 0u);
+  EXPECT_EQ(c.steps_settled, 0u);
+  expect_refused(s, refund(1, id, 2), "channel is not OPEN", expiry);
+  expect_refused(s, close(2, id, 3, 0), "channel is not OPEN");
+}
+
+TEST_F(ChannelTest, RefundWhoseFeeExceedsDepositAndBalance) {
+  ChainState poor(CHAIN);
+  poor.accounts[addr(1)] = {FEE + 10, 0};
+  std::swap(s, poor);
+  const std::string id = open(2, 10, 1, 0);
+  ASSERT_EQ(s.get_balance(addr(1)), 0u);
+  expect_refused(s, refund(1, id, 1), "insufficient balance: have 10, need 100000000", NOW + 100);
+}
+
+TEST(ApplyTx, JournalTrialsRollBackWhole) {
+  ChainState s = funded();
+  const std::string before = to_json(s);
+  {
+    StateJournal trial(s);
+    ASSERT_TRUE(trial.apply_tx(transfer(1, addr(2), RILO, 0), HEIGHT, NOW).ok());
+    ASSERT_TRUE(trial.apply_tx(transfer(1, addr(3), RILO, 1), HEIGHT, NOW).ok());
+    EXPECT_FALSE(trial.apply_tx(transfer(1, addr(3), RILO, 1), HEIGHT, NOW).ok());
+    EXPECT_EQ(trial.state().get_nonce(addr(1)), 2u);
+  }
+  EXPECT_EQ(to_json(s), before);
+}
+
+}  // namespace
+}  // namespace rilo::state
