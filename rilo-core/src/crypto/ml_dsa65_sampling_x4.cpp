@@ -3,6 +3,7 @@
 // extra outputs are dropped.
 #include <cstring>
 
+#include "ml_dsa65_avx2.hpp"
 #include "ml_dsa65_packing.hpp"
 #include "ml_dsa65_sampling.hpp"
 #include "ml_dsa65_wipe.hpp"
@@ -63,7 +64,7 @@ void expand_a(Matrix& a, const std::uint8_t rho[SEED_BYTES]) {
       seeds[j][SEED_BYTES + 1] = static_cast<std::uint8_t>(idx / L);  // row
       if (first + j < COUNT) out[j] = &a[idx / L].p[idx % L];
     }
-    sample_four<Shake128x4, UNIFORM_FIRST_BYTES>(out, seeds, take_uniform);
+    sample_four<Shake128x4, UNIFORM_FIRST_BYTES>(out, seeds, avx2::take_uniform);
   }
 }
 
