@@ -29,7 +29,8 @@ void pack_bits(std::uint8_t* out, ValueOf value) {
     typename G::Word acc = 0;
     for (std::size_t g = 0; g < G::GROUP; ++g)
       acc |= static_cast<typename G::Word>(value(i + g) & G::MASK) << (Bits * g);
-    for (std::size_t b = 0; b < G::GROUP_BYTES; ++b) out[b] = static_cast<std::uint8_t>(acc >> (8 * b));
+    for (std::size_t b = 0; b < G::GROUP_BYTES; ++b)
+      out[b] = static_cast<std::uint8_t>(acc >> (8 * b));
   }
 }
 

@@ -65,6 +65,7 @@ void sample_bounded_poly(Poly& a, const std::uint8_t seed[66]) {
     filled = take_bounded(a.c, filled, buf, 136);
   }
   wipe(buf);
+  wipe(xof);
 }
 
 void sample_mask_poly(Poly& y, const std::uint8_t seed[66]) {

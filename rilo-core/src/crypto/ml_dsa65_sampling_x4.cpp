@@ -43,6 +43,7 @@ void sample_four(Poly* const (&out)[4], const Seeds<SeedBytes>& seeds, Take take
     }
   }
   wipe(buf);
+  wipe(xof);
 }
 
 }  // namespace
@@ -94,6 +95,7 @@ void expand_mask(PolyVecL& y, const std::uint8_t rho_second[64], std::uint16_t k
   xof.squeeze(spans(buf, BYTES));
   for (std::size_t j = 0; j < 4; ++j) z_unpack(y.p[j], buf[j]);
   wipe(buf);
+  wipe(xof);
   for (std::size_t r = 4; r < L; ++r) {
     const auto n = static_cast<std::uint16_t>(kappa + r);
     seeds[0][64] = static_cast<std::uint8_t>(n);

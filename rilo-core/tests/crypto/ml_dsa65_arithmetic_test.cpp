@@ -127,7 +127,8 @@ TEST(MlDsaBackends, KernelsAgreeBitForBit) {
   std::uniform_int_distribution<int> byte(0, 255);
   for (int round = 0; round < 50; ++round) {
     std::uint8_t buf[UNIFORM_FIRST_BYTES];
-    for (auto& b : buf) b = round % 2 == 0 && byte(rng) < 64 ? 0xff : static_cast<std::uint8_t>(byte(rng));
+    for (auto& b : buf)
+      b = round % 2 == 0 && byte(rng) < 64 ? 0xff : static_cast<std::uint8_t>(byte(rng));
     Poly p{}, v{};
     const std::size_t start = static_cast<std::size_t>(round);  // partly filled already
     const std::size_t np = take_uniform(p.c, start, buf, sizeof buf);
