@@ -47,8 +47,8 @@ Result<u128, std::string> parse_coins(std::string_view number, std::string_view 
   const std::string bad = "invalid amount '" + std::string(input) + "': ";
   const std::size_t dot = number.find('.');
   std::string_view whole = number.substr(0, dot);
-  std::string_view fraction = dot == std::string_view::npos ? std::string_view{}
-                                                            : number.substr(dot + 1);
+  std::string_view fraction =
+      dot == std::string_view::npos ? std::string_view{} : number.substr(dot + 1);
   if (!all_digits(whole) || (dot != std::string_view::npos && !all_digits(fraction))) {
     return make_err(bad + "expected digits with an optional decimal point, like 1.5");
   }
@@ -95,11 +95,20 @@ Result<std::uint64_t, std::string> parse_duration(std::string_view text) {
     std::uint64_t unit = 1;
     if (i < text.size()) {
       switch (text[i]) {
-        case 's': unit = 1; break;
-        case 'm': unit = 60; break;
-        case 'h': unit = 3600; break;
-        case 'd': unit = 86400; break;
-        default: return make_err(bad + "units are s, m, h and d");
+        case 's':
+          unit = 1;
+          break;
+        case 'm':
+          unit = 60;
+          break;
+        case 'h':
+          unit = 3600;
+          break;
+        case 'd':
+          unit = 86400;
+          break;
+        default:
+          return make_err(bad + "units are s, m, h and d");
       }
       ++i;
     } else if (start != 0) {

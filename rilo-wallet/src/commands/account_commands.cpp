@@ -105,8 +105,8 @@ CommandResult cmd_faucet(Context& ctx) {
   }
   report.json.add("amountPulse", json::Value(wire::format_u128(*amount)));
   report.json.add("to", json::Value(*address));
-  ctx.print(report.json, "faucet pays " + display_rilo(*amount) + " RILO to " + *address + "\n" +
-                             report.text);
+  ctx.print(report.json,
+            "faucet pays " + display_rilo(*amount) + " RILO to " + *address + "\n" + report.text);
   return {};
 }
 

@@ -80,10 +80,10 @@ CommandResult cmd_channel_open(Context& ctx) {
 
   ChannelSecretRecord record;
   random_bytes(record.secret.bytes.data(), record.secret.bytes.size());
-  OpenChannelTerms terms{req->recipient, req->deposit, chain_root(record.secret, req->steps),
-                         req->steps, req->unit_price, unix_now() + req->expires_in};
-  auto id = wire::derive_channel_id(prep->chain_id, wallet->address(), req->recipient,
-                                    prep->nonce, terms.root);
+  OpenChannelTerms terms{req->recipient, req->deposit,    chain_root(record.secret, req->steps),
+                         req->steps,     req->unit_price, unix_now() + req->expires_in};
+  auto id = wire::derive_channel_id(prep->chain_id, wallet->address(), req->recipient, prep->nonce,
+                                    terms.root);
   if (!id) return make_err(id.error().display());
   record.channel_id = wire::to_hex(*id);
   record.recipient = req->recipient;
@@ -110,10 +110,9 @@ CommandResult cmd_channel_open(Context& ctx) {
   report->json.add("expiresAt", json::Value::from_u64(terms.expires_at));
   report->json.add("recipient", json::Value(req->recipient));
   ctx.print(report->json, "opening channel " + record.channel_id + "\n  deposit " +
-                              display_rilo(req->deposit) + " RILO = " +
-                              std::to_string(req->steps) + " steps x " +
-                              display_rilo(req->unit_price) + " RILO, to " + req->recipient +
-                              "\n" + report->text);
+                              display_rilo(req->deposit) + " RILO = " + std::to_string(req->steps) +
+                              " steps x " + display_rilo(req->unit_price) + " RILO, to " +
+                              req->recipient + "\n" + report->text);
   return {};
 }
 
@@ -125,7 +124,8 @@ CommandResult cmd_channel_pay(Context& ctx) {
   if (!wallet) return make_err(std::move(wallet).error());
   ChannelSecretRecord* record = wallet->secrets().find_channel(*id);
   if (record == nullptr) {
-    return make_err("unknown channel " + *id + " (this wallet did not open it, so it holds no "
+    return make_err("unknown channel " + *id +
+                    " (this wallet did not open it, so it holds no "
                     "secret to pay with)");
   }
   auto steps = steps_from_args(ctx.args(), record->max_steps);

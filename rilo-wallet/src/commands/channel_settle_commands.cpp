@@ -33,7 +33,8 @@ CommandResult cmd_channel_close(Context& ctx) {
   auto voucher_text = ctx.args().required("voucher");
   if (!voucher_text) return make_err(std::move(voucher_text).error());
   auto voucher = wire::decode_hex32(*voucher_text);
-  if (!voucher) return make_err("the voucher is not 64 hex digits (" + voucher.error().display() + ")");
+  if (!voucher)
+    return make_err("the voucher is not 64 hex digits (" + voucher.error().display() + ")");
   auto steps_text = ctx.args().required("steps");
   if (!steps_text) return make_err(std::move(steps_text).error());
   auto steps = wire::parse_u64_decimal(*steps_text);
@@ -59,8 +60,8 @@ CommandResult cmd_channel_close(Context& ctx) {
   }
   const auto k = static_cast<std::uint32_t>(*steps);
   if (!crypto::verify_keccak_chain(channel->root, *voucher, k)) {
-    return make_err("the voucher does not prove " + std::to_string(k) + " steps of channel " +
-                    *id + " (check --steps and the voucher)");
+    return make_err("the voucher does not prove " + std::to_string(k) + " steps of channel " + *id +
+                    " (check --steps and the voucher)");
   }
   auto prep = prepare_signed_tx(ctx, *wallet, 0);
   if (!prep) return make_err(std::move(prep).error());
@@ -69,7 +70,8 @@ CommandResult cmd_channel_close(Context& ctx) {
   if (!tx) return make_err(std::move(tx).error());
   auto report = submit_and_follow(ctx, prep->node, *tx);
   if (!report) return make_err(std::move(report).error());
-  const u128 pay = channel->unit_price_pulse > U128_MAX / k ? U128_MAX : channel->unit_price_pulse * k;
+  const u128 pay =
+      channel->unit_price_pulse > U128_MAX / k ? U128_MAX : channel->unit_price_pulse * k;
   const u128 settled = std::min(pay, channel->deposit_pulse);
   report->json.add("channelId", json::Value(*id));
   report->json.add("steps", json::Value::from_u64(k));
@@ -114,9 +116,8 @@ CommandResult cmd_channel_refund(Context& ctx) {
   if (!report) return make_err(std::move(report).error());
   report->json.add("channelId", json::Value(*id));
   report->json.add("refundPulse", json::Value(wire::format_u128(channel->deposit_pulse)));
-  ctx.print(report->json, "refunding channel " + *id + ": " +
-                              display_rilo(channel->deposit_pulse) + " RILO back to this wallet\n" +
-                              report->text);
+  ctx.print(report->json, "refunding channel " + *id + ": " + display_rilo(channel->deposit_pulse) +
+                              " RILO back to this wallet\n" + report->text);
   return {};
 }
 

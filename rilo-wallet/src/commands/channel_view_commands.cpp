@@ -61,8 +61,8 @@ CommandResult cmd_channel_list(Context& ctx) {
     if (role.empty()) continue;
     list.push(channel_json(*c, role));
     text += c->channel_id.substr(0, 16) + "…  " + role + "  " + c->status + "  deposit " +
-            display_rilo(c->deposit_pulse) + " RILO  settled " +
-            std::to_string(c->steps_settled) + "/" + std::to_string(c->max_steps) + " steps  " +
+            display_rilo(c->deposit_pulse) + " RILO  settled " + std::to_string(c->steps_settled) +
+            "/" + std::to_string(c->max_steps) + " steps  " +
             (c->status == "OPEN" ? expiry_text(c->expires_at) : "") + "\n";
   }
   if (text.empty()) text = "no channels of " + *me + " among the latest 100\n";

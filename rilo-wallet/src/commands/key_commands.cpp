@@ -76,8 +76,8 @@ CommandResult cmd_export_seed(Context& ctx) {
   if (!ctx.args().flag("yes") &&
       !ask_yes("This prints the secret seed: anyone who sees it controls the account.\n"
                "Type yes to continue: ")) {
-    return make_err(std::string(
-        "export-seed prints the secret seed; confirm on the terminal or pass --yes"));
+    return make_err(
+        std::string("export-seed prints the secret seed; confirm on the terminal or pass --yes"));
   }
   SecretText hex;
   hex.str().reserve(80);

@@ -43,9 +43,9 @@ CommandResult cmd_sign_message(Context& ctx) {
 CommandResult cmd_verify_message(Context& ctx) {
   RILO_TRY(ctx.args().check_known({"address", "hex", "public-key", "signature"}, 1));
   json::Value params = json::Value::empty_object();
-  for (auto [option, member] : {std::pair{"address", "address"}, std::pair{"hex", "messageHex"},
-                                std::pair{"public-key", "publicKeyHex"},
-                                std::pair{"signature", "signatureHex"}}) {
+  for (auto [option, member] :
+       {std::pair{"address", "address"}, std::pair{"hex", "messageHex"},
+        std::pair{"public-key", "publicKeyHex"}, std::pair{"signature", "signatureHex"}}) {
     auto value = ctx.args().required(option);
     if (!value) return make_err(std::move(value).error());
     params.add(member, json::Value(*value));

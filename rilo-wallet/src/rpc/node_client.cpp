@@ -20,8 +20,8 @@ std::string explain_insufficient(std::string_view message) {
   auto have = wire::parse_u128_decimal(message.substr(have_at + 5, need_at - have_at - 5));
   auto need = wire::parse_u128_decimal(message.substr(need_at + 7));
   if (!have || !need) return "";
-  return "the account has " + display_rilo(*have) + " RILO but this needs " +
-         display_rilo(*need) + " RILO (amount plus fee)";
+  return "the account has " + display_rilo(*have) + " RILO but this needs " + display_rilo(*need) +
+         " RILO (amount plus fee)";
 }
 
 }  // namespace

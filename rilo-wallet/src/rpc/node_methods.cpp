@@ -125,8 +125,7 @@ Result<json::Array, std::string> list_channels(const NodeClient& node, std::uint
 }
 
 Result<json::Array, std::string> list_address_txs(const NodeClient& node,
-                                                  const std::string& address,
-                                                  std::uint64_t limit) {
+                                                  const std::string& address, std::uint64_t limit) {
   json::Value params = params_with("address", json::Value(address));
   params.add("limit", json::Value::from_u64(limit));
   auto r = node.call("rilo_listAddressTxs", std::move(params));

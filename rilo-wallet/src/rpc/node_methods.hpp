@@ -48,7 +48,6 @@ Result<wire::json::Array, std::string> list_address_txs(const NodeClient& node,
 Result<u128, std::string> decimal_member(const wire::json::Value& obj, std::string_view name);
 Result<std::uint64_t, std::string> integer_member(const wire::json::Value& obj,
                                                   std::string_view name);
-Result<std::string, std::string> string_member(const wire::json::Value& obj,
-                                               std::string_view name);
+Result<std::string, std::string> string_member(const wire::json::Value& obj, std::string_view name);
 
 }  // namespace rilo::wallet

@@ -33,8 +33,12 @@ KdfParams kdf_params_sensitive() {
   return p;
 }
 
-std::string_view kdf_name() { return "argon2id13"; }
-std::string_view cipher_name() { return "xchacha20poly1305-ietf"; }
+std::string_view kdf_name() {
+  return "argon2id13";
+}
+std::string_view cipher_name() {
+  return "xchacha20poly1305-ietf";
+}
 
 Result<void, std::string> init_sodium() {
   if (sodium_init() < 0) return make_err(std::string("libsodium failed to initialise"));
@@ -49,7 +53,7 @@ void random_bytes(std::uint8_t* out, std::size_t size) {
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
-  if (done < size) {  // no getrandom (very old kernel): libsodium's own source
+  if (done < size) {                      // no getrandom (very old kernel): libsodium's own source
     if (sodium_init() < 0) std::abort();  // no random source at all: nothing safe to do
     randombytes_buf(out + done, size - done);
   }
@@ -60,11 +64,14 @@ Result<BoxKey, std::string> BoxKey::derive(const SecretText& passphrase, const K
   if (params.salt.size() != crypto_pwhash_SALTBYTES) {
     return make_err(std::string("wallet file has a bad key-derivation salt"));
   }
-  if (params.opslimit < crypto_pwhash_OPSLIMIT_MIN || params.opslimit > crypto_pwhash_OPSLIMIT_MAX ||
-      params.memlimit < crypto_pwhash_MEMLIMIT_MIN || params.memlimit > crypto_pwhash_MEMLIMIT_MAX) {
+  if (params.opslimit < crypto_pwhash_OPSLIMIT_MIN ||
+      params.opslimit > crypto_pwhash_OPSLIMIT_MAX ||
+      params.memlimit < crypto_pwhash_MEMLIMIT_MIN ||
+      params.memlimit > crypto_pwhash_MEMLIMIT_MAX) {
     return make_err(std::string("wallet file has key-derivation limits out of range"));
   }
-  auto* key = static_cast<std::uint8_t*>(sodium_malloc(crypto_aead_xchacha20poly1305_ietf_KEYBYTES));
+  auto* key =
+      static_cast<std::uint8_t*>(sodium_malloc(crypto_aead_xchacha20poly1305_ietf_KEYBYTES));
   if (key == nullptr) return make_err(std::string("out of memory for the wallet key"));
   const std::string& pw = passphrase.str();
   if (crypto_pwhash(key, crypto_aead_xchacha20poly1305_ietf_KEYBYTES, pw.data(), pw.size(),
@@ -76,7 +83,9 @@ Result<BoxKey, std::string> BoxKey::derive(const SecretText& passphrase, const K
   return BoxKey(key);
 }
 
-BoxKey::BoxKey(BoxKey&& other) noexcept : key_(other.key_) { other.key_ = nullptr; }
+BoxKey::BoxKey(BoxKey&& other) noexcept : key_(other.key_) {
+  other.key_ = nullptr;
+}
 
 BoxKey::~BoxKey() {
   if (key_ != nullptr) sodium_free(key_);  // sodium_free wipes before releasing
@@ -102,7 +111,8 @@ Result<SecretText, std::string> BoxKey::open(const SealedBox& box,
       box.ciphertext.size() < crypto_aead_xchacha20poly1305_ietf_ABYTES) {
     return make_err(std::string("wallet file is damaged (bad nonce or ciphertext length)"));
   }
-  SecretText plain(std::string(box.ciphertext.size() - crypto_aead_xchacha20poly1305_ietf_ABYTES, '\0'));
+  SecretText plain(
+      std::string(box.ciphertext.size() - crypto_aead_xchacha20poly1305_ietf_ABYTES, '\0'));
   unsigned long long written = 0;
   if (crypto_aead_xchacha20poly1305_ietf_decrypt(
           reinterpret_cast<unsigned char*>(plain.str().data()), &written, nullptr,

@@ -15,7 +15,9 @@ Result<SigningKey, std::string> SigningKey::from_seed(const Secret32& seed) {
   return key;
 }
 
-SigningKey::~SigningKey() { wipe(secret_key_.data(), secret_key_.size()); }
+SigningKey::~SigningKey() {
+  wipe(secret_key_.data(), secret_key_.size());
+}
 
 Result<Bytes, std::string> SigningKey::sign(ByteView message) const {
   auto signature = crypto::sign_message(message, secret_key_);

@@ -37,13 +37,17 @@ class UnlockedWallet {
   const std::string& path() const { return path_; }
   WalletSecrets& secrets() { return secrets_; }
   const WalletSecrets& secrets() const { return secrets_; }
-  Result<SigningKey, std::string> signing_key() const { return SigningKey::from_seed(secrets_.seed); }
+  Result<SigningKey, std::string> signing_key() const {
+    return SigningKey::from_seed(secrets_.seed);
+  }
 
   Result<void, std::string> save();
 
  private:
   UnlockedWallet(std::string path, WalletFile file, BoxKey key, WalletSecrets secrets)
-      : path_(std::move(path)), file_(std::move(file)), key_(std::move(key)),
+      : path_(std::move(path)),
+        file_(std::move(file)),
+        key_(std::move(key)),
         secrets_(std::move(secrets)) {}
   std::string path_;
   WalletFile file_;

@@ -12,7 +12,9 @@ namespace json = wire::json;
 constexpr std::string_view FORMAT = "rilo-wallet";
 constexpr std::uint64_t VERSION = 1;
 
-std::string bad(std::string_view what) { return "not a usable wallet file: " + std::string(what); }
+std::string bad(std::string_view what) {
+  return "not a usable wallet file: " + std::string(what);
+}
 
 Result<std::string, std::string> string_member(const json::Value& obj, std::string_view name) {
   const json::Value* v = obj.find(name);

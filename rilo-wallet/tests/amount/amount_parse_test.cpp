@@ -65,8 +65,8 @@ TEST(ParseFee, BareIntegersArePulse) {
 
 TEST(ParseDuration, UnitsAndSums) {
   const std::pair<const char*, std::uint64_t> good[] = {
-      {"90", 90}, {"90s", 90}, {"15m", 900}, {"2h", 7200}, {"7d", 604800}, {"1h30m", 5400},
-      {"1d2h3m4s", 93784}, {"18446744073709551615", UINT64_MAX},
+      {"90", 90},     {"90s", 90},     {"15m", 900},        {"2h", 7200},
+      {"7d", 604800}, {"1h30m", 5400}, {"1d2h3m4s", 93784}, {"18446744073709551615", UINT64_MAX},
   };
   for (const auto& [text, seconds] : good) {
     auto r = parse_duration(text);

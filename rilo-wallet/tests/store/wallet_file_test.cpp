@@ -29,7 +29,8 @@ KdfParams fast_kdf() {
 
 Secret32 test_seed(std::uint8_t first) {
   Secret32 s;
-  for (std::size_t i = 0; i < s.bytes.size(); ++i) s.bytes[i] = static_cast<std::uint8_t>(first + i * 7);
+  for (std::size_t i = 0; i < s.bytes.size(); ++i)
+    s.bytes[i] = static_cast<std::uint8_t>(first + i * 7);
   return s;
 }
 

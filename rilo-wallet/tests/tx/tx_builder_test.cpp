@@ -33,8 +33,8 @@ TEST(TxBuilder, ChannelLifeAppliesUnderTheChainRules) {
   EXPECT_TRUE(st.get_balance(bob->address()) == 5000);
 
   Secret32 secret = seed_of(3);
-  OpenChannelTerms terms{bob->address(), 10'000'000'000, chain_root(secret, 10), 10,
-                         1'000'000'000, 200};
+  OpenChannelTerms terms{
+      bob->address(), 10'000'000'000, chain_root(secret, 10), 10, 1'000'000'000, 200};
   auto open = build_open_channel(*alice, {chain, 1, state::BASE_TX_FEE_PULSE}, terms);
   ASSERT_TRUE(open.ok()) << open.error();
   ASSERT_TRUE(st.apply_tx(*open, 2, 100).ok());

@@ -20,7 +20,8 @@ TEST(Voucher, EveryVoucherHashesBackToTheRootInItsSteps) {
     EXPECT_FALSE(crypto::verify_keccak_chain(root, *v, k + 1)) << k;
   }
   // The voucher for k steps hashes to the one for k - 1.
-  EXPECT_EQ(crypto::keccak_256(*voucher_for(secret, max_steps, 7)), *voucher_for(secret, max_steps, 6));
+  EXPECT_EQ(crypto::keccak_256(*voucher_for(secret, max_steps, 7)),
+            *voucher_for(secret, max_steps, 6));
   EXPECT_EQ(*voucher_for(secret, max_steps, max_steps), secret.bytes);
   EXPECT_FALSE(voucher_for(secret, max_steps, 0).ok());
   EXPECT_FALSE(voucher_for(secret, max_steps, 11).ok());
