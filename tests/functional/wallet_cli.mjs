@@ -35,6 +35,8 @@ export function runWallet(args, { passphrase, input, home, timeoutMs = 60000 } =
       clearTimeout(timer);
       resolve({ code, stdout, stderr });
     });
+    // A program that exits before reading its input closes the pipe: not a test failure.
+    child.stdin.on('error', () => {});
     child.stdin.end(input ?? '');
   });
 }

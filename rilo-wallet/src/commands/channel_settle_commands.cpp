@@ -17,11 +17,36 @@ namespace {
 
 namespace json = wire::json;
 
-Result<void, std::string> require_open(const ChannelRecord& c) {
-  if (c.status != "OPEN") {
-    return make_err("channel " + c.channel_id + " is " + c.status + ", not OPEN; nothing to do");
+enum class Party { Sender, Recipient };
+
+struct Settlement {
+  ChannelRecord channel;
+  PreparedTx prep;
+};
+
+// The channel as the node has it, checked to be OPEN and to be this wallet's to settle, and
+// everything needed to sign for it.
+Result<Settlement, std::string> prepare_settlement(Context& ctx, const std::string& id,
+                                                   Party party) {
+  auto wallet = ctx.unlock();
+  if (!wallet) return make_err(std::move(wallet).error());
+  auto node = ctx.node();
+  if (!node) return make_err(std::move(node).error());
+  auto channel = fetch_channel(*node, id);
+  if (!channel) return make_err(std::move(channel).error());
+  if (channel->status != "OPEN") {
+    return make_err("channel " + id + " is " + channel->status + ", not OPEN; nothing to do");
   }
-  return {};
+  const std::string& entitled = party == Party::Sender ? channel->sender : channel->recipient;
+  if (entitled != wallet->address()) {
+    return make_err(std::string(party == Party::Sender ? "only the channel's sender "
+                                                       : "only the channel's recipient ") +
+                    entitled + (party == Party::Sender ? " can reclaim it" : " can close it") +
+                    "; this wallet is " + wallet->address());
+  }
+  auto prep = prepare_signed_tx(ctx, *wallet, 0);
+  if (!prep) return make_err(std::move(prep).error());
+  return Settlement{std::move(*channel), std::move(*prep)};
 }
 
 }  // namespace
@@ -44,17 +69,10 @@ CommandResult cmd_channel_close(Context& ctx) {
   auto fee = fee_from_args(ctx.args());
   if (!fee) return make_err(std::move(fee).error());
 
-  auto wallet = ctx.unlock();
-  if (!wallet) return make_err(std::move(wallet).error());
-  auto node = ctx.node();
-  if (!node) return make_err(std::move(node).error());
-  auto channel = fetch_channel(*node, *id);
-  if (!channel) return make_err(std::move(channel).error());
-  RILO_TRY(require_open(*channel));
-  if (channel->recipient != wallet->address()) {
-    return make_err("only the channel's recipient " + channel->recipient +
-                    " can close it; this wallet is " + wallet->address());
-  }
+  auto settlement = prepare_settlement(ctx, *id, Party::Recipient);
+  if (!settlement) return make_err(std::move(settlement).error());
+  const ChannelRecord* channel = &settlement->channel;
+  PreparedTx* prep = &settlement->prep;
   if (*steps > channel->max_steps) {
     return make_err("the channel has only " + std::to_string(channel->max_steps) + " steps");
   }
@@ -63,8 +81,6 @@ CommandResult cmd_channel_close(Context& ctx) {
     return make_err("the voucher does not prove " + std::to_string(k) + " steps of channel " + *id +
                     " (check --steps and the voucher)");
   }
-  auto prep = prepare_signed_tx(ctx, *wallet, 0);
-  if (!prep) return make_err(std::move(prep).error());
   auto tx = build_close_channel(prep->key, TxHeader{prep->chain_id, prep->nonce, *fee},
                                 *wire::decode_hex32(*id), *voucher, k);
   if (!tx) return make_err(std::move(tx).error());
@@ -90,25 +106,16 @@ CommandResult cmd_channel_refund(Context& ctx) {
   if (!id) return make_err(std::move(id).error());
   auto fee = fee_from_args(ctx.args());
   if (!fee) return make_err(std::move(fee).error());
-  auto wallet = ctx.unlock();
-  if (!wallet) return make_err(std::move(wallet).error());
-  auto node = ctx.node();
-  if (!node) return make_err(std::move(node).error());
-  auto channel = fetch_channel(*node, *id);
-  if (!channel) return make_err(std::move(channel).error());
-  RILO_TRY(require_open(*channel));
-  if (channel->sender != wallet->address()) {
-    return make_err("only the channel's sender " + channel->sender +
-                    " can reclaim it; this wallet is " + wallet->address());
-  }
+  auto settlement = prepare_settlement(ctx, *id, Party::Sender);
+  if (!settlement) return make_err(std::move(settlement).error());
+  const ChannelRecord* channel = &settlement->channel;
+  PreparedTx* prep = &settlement->prep;
   const std::uint64_t now = unix_now();
   if (now < channel->expires_at) {
     return make_err("channel " + *id + " expires at " + std::to_string(channel->expires_at) +
                     " (in " + std::to_string(channel->expires_at - now) +
                     " s); a refund is possible only from then on");
   }
-  auto prep = prepare_signed_tx(ctx, *wallet, 0);
-  if (!prep) return make_err(std::move(prep).error());
   auto tx = build_refund_channel(prep->key, TxHeader{prep->chain_id, prep->nonce, *fee},
                                  *wire::decode_hex32(*id));
   if (!tx) return make_err(std::move(tx).error());

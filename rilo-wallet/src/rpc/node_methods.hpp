@@ -44,7 +44,8 @@ Result<wire::json::Array, std::string> list_address_txs(const NodeClient& node,
                                                         const std::string& address,
                                                         std::uint64_t limit);
 
-// Members of result objects: decimal strings and integers.
+// Members of result objects. decimal_member takes a decimal string (RPC amounts) or a bare
+// integer (the u128 fields of channel records).
 Result<u128, std::string> decimal_member(const wire::json::Value& obj, std::string_view name);
 Result<std::uint64_t, std::string> integer_member(const wire::json::Value& obj,
                                                   std::string_view name);
