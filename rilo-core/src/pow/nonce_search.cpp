@@ -1,10 +1,12 @@
 #include "rilo/pow/nonce_search.hpp"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <limits>
 
 #include "rilo/crypto/keccak.hpp"
+#include "rilo/crypto/keccak_x4.hpp"
 #include "rilo/pow/rx_pow.hpp"
 #include "rilo/pow/target.hpp"
 #include "rx_pow_lanes.hpp"
@@ -15,32 +17,56 @@ namespace {
 
 using detail::SEARCH_LANES;
 
-// The sponge after absorbing the input once; each nonce forks it.
-struct SeedSource {
-  crypto::Sha3_256 prefix;
-
-  Hash32 seed(std::uint64_t nonce) const {
-    std::uint8_t nonce_le[8];
-    detail::store_le64(nonce_le, nonce);
-    crypto::Sha3_256 h = prefix;
-    h.update(nonce_le);
-    return h.finish();
+void batch_tails(PowKernel kernel, const Hash32* seeds, Hash32* tails, std::uint64_t* pads) {
+  switch (kernel) {
+    case PowKernel::Portable:
+      // Two lanes at a time: enough to overlap the scalar chains, and their two scratchpads
+      // (512 KiB) stay in a mid-level cache that four would overflow on some processors.
+      detail::tails_portable<2>(seeds, tails, pads);
+      return detail::tails_portable<2>(seeds + 2, tails + 2, pads);
+    case PowKernel::Vector:
+      return detail::tails_vector_baseline(seeds, tails, pads);
+    case PowKernel::Avx2:
+      return detail::tails_vector_avx2(seeds, tails, pads);
+    case PowKernel::Avx512:
+      return detail::tails_vector_avx512(seeds, tails, pads);
   }
-};
-
-Hash32 final_hash(const Hash32& seed, const Hash32& tail) {
-  crypto::Sha3_256 h;
-  h.update(seed);
-  h.update(tail);
-  return h.finish();
 }
 
-void batch_tails(PowKernel kernel, const Hash32* seeds, Hash32* tails, std::uint64_t* pads) {
-  if (kernel == PowKernel::Avx2) {
-    detail::tails_avx2(seeds, tails, pads);
-  } else {
-    detail::tails_portable<SEARCH_LANES>(seeds, tails, pads);
+// The work hashes of a full batch: the four final digests side by side.
+std::array<Hash32, SEARCH_LANES> batch_hashes(const Hash32 (&seeds)[SEARCH_LANES],
+                                              const Hash32 (&tails)[SEARCH_LANES]) {
+  std::array<std::array<std::uint8_t, 64>, SEARCH_LANES> finals;
+  std::array<ByteView, SEARCH_LANES> inputs;
+  for (std::size_t i = 0; i < SEARCH_LANES; ++i) {
+    std::copy(seeds[i].begin(), seeds[i].end(), finals[i].begin());
+    std::copy(tails[i].begin(), tails[i].end(), finals[i].begin() + 32);
+    inputs[i] = finals[i];
   }
+  return crypto::sha3_256_x4(inputs);
+}
+
+// Work hashes of the nonces first .. first + lanes - 1 (lanes <= SEARCH_LANES). A full batch
+// goes through the kernel; a short one (the end of a range) is evaluated one by one.
+std::array<Hash32, SEARCH_LANES> evaluate_batch(PowKernel kernel,
+                                                const crypto::Sha3_256& absorbed_input,
+                                                std::uint64_t first, std::size_t lanes,
+                                                std::uint64_t* pads) {
+  Hash32 seeds[SEARCH_LANES];
+  Hash32 tails[SEARCH_LANES];
+  for (std::size_t i = 0; i < lanes; ++i) {
+    seeds[i] = detail::seed_from_absorbed(absorbed_input, first + i);
+  }
+  if (lanes == SEARCH_LANES) {
+    batch_tails(kernel, seeds, tails, pads);
+    return batch_hashes(seeds, tails);
+  }
+  std::array<Hash32, SEARCH_LANES> hashes{};
+  for (std::size_t i = 0; i < lanes; ++i) {
+    detail::tails_portable<1>(&seeds[i], &tails[i], pads);
+    hashes[i] = detail::work_hash(seeds[i], tails[i]);
+  }
+  return hashes;
 }
 
 // Number of nonces from `start` the search may try: max_count, but never past 2^64 - 1.
@@ -52,7 +78,16 @@ std::uint64_t search_range(std::uint64_t start, std::uint64_t max_count) {
 }  // namespace
 
 bool pow_kernel_supported(PowKernel kernel) {
-  return kernel == PowKernel::Portable || (kernel == PowKernel::Avx2 && detail::cpu_has_avx2());
+  switch (kernel) {
+    case PowKernel::Portable:
+    case PowKernel::Vector:
+      return true;
+    case PowKernel::Avx2:
+      return detail::cpu_has_avx2();
+    case PowKernel::Avx512:
+      return detail::cpu_has_avx512();
+  }
+  return false;
 }
 
 namespace {
@@ -63,7 +98,7 @@ PowKernel measure_fastest_kernel() {
   const std::uint8_t probe_input[] = {'r', 'i', 'l', 'o'};
   PowKernel fastest = PowKernel::Portable;
   auto fastest_time = std::chrono::steady_clock::duration::max();
-  for (PowKernel kernel : {PowKernel::Portable, PowKernel::Avx2}) {
+  for (PowKernel kernel : ALL_POW_KERNELS) {
     if (!pow_kernel_supported(kernel)) continue;
     constexpr std::uint64_t NEVER = std::numeric_limits<std::uint64_t>::max();
     (void)search_nonce_with(kernel, probe_input, NEVER, 0, SEARCH_LANES);
@@ -86,7 +121,17 @@ PowKernel best_pow_kernel() {
 }
 
 std::string_view pow_kernel_name(PowKernel kernel) {
-  return kernel == PowKernel::Avx2 ? "avx2" : "portable";
+  switch (kernel) {
+    case PowKernel::Portable:
+      return "portable";
+    case PowKernel::Vector:
+      return "vector";
+    case PowKernel::Avx2:
+      return "avx2";
+    case PowKernel::Avx512:
+      return "avx512";
+  }
+  return "unknown";
 }
 
 NonceSearchOutcome search_nonce(ByteView pow_input, std::uint64_t difficulty,
@@ -100,28 +145,23 @@ NonceSearchOutcome search_nonce_with(PowKernel kernel, ByteView pow_input, std::
                                      const std::atomic<bool>* stop) {
   if (!pow_kernel_supported(kernel)) kernel = PowKernel::Portable;
   const Hash32 target = difficulty_to_target(difficulty);
-  SeedSource source;
-  source.prefix.update(pow_input);
+  // The input is absorbed once; each nonce forks the hasher.
+  crypto::Sha3_256 absorbed_input;
+  absorbed_input.update(pow_input);
 
   NonceSearchOutcome outcome;
   std::uint64_t remaining = search_range(start_nonce, max_count);
   std::uint64_t nonce = start_nonce;
   std::uint64_t* pads = detail::thread_scratchpads(SEARCH_LANES);
-  Hash32 seeds[SEARCH_LANES];
-  Hash32 tails[SEARCH_LANES];
   while (remaining > 0) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) break;
     const std::size_t lanes =
         static_cast<std::size_t>(std::min<std::uint64_t>(remaining, SEARCH_LANES));
-    for (std::size_t i = 0; i < lanes; ++i) seeds[i] = source.seed(nonce + i);
-    if (lanes == SEARCH_LANES) {
-      batch_tails(kernel, seeds, tails, pads);
-    } else {
-      for (std::size_t i = 0; i < lanes; ++i) detail::tails_portable<1>(&seeds[i], &tails[i], pads);
-    }
+    const std::array<Hash32, SEARCH_LANES> hashes =
+        evaluate_batch(kernel, absorbed_input, nonce, lanes, pads);
     // Lanes are checked in nonce order, so the first qualifying one wins.
     for (std::size_t i = 0; i < lanes; ++i) {
-      const Hash32 hash = final_hash(seeds[i], tails[i]);
+      const Hash32& hash = hashes[i];
       if (hash_meets_target(hash, target)) {
         outcome.found = FoundNonce{nonce + i, hash};
         outcome.tried += i + 1;

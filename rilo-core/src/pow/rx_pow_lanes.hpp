@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "rilo/common/types.hpp"
+#include "rilo/crypto/keccak.hpp"
 #include "rilo/pow/rx_pow.hpp"
 
 namespace rilo::pow::detail {
@@ -55,6 +56,12 @@ inline Hash32 tail_bytes(const LaneWords& w, std::uint64_t a, std::uint64_t b) {
   store_le64(out.data() + 24, w.s[2] ^ w.s[3]);
   return out;
 }
+
+// The seed from a hasher that has absorbed the input: appends the nonce (little-endian).
+Hash32 seed_from_absorbed(crypto::Sha3_256 absorbed_input, std::uint64_t nonce);
+
+// The work hash: SHA3-256 of seed ‖ tail.
+Hash32 work_hash(const Hash32& seed, const Hash32& tail);
 
 // `count` scratchpads of POW_SCRATCHPAD_WORDS words each, contiguous and 64-byte aligned,
 // owned by the calling thread and reused by its later evaluations.
@@ -130,9 +137,12 @@ RILO_POW_INLINE void tails_portable(const Hash32* seeds, Hash32* tails, std::uin
   for (std::size_t n = 0; n < N; ++n) tails[n] = tail_bytes(w[n], a[n], b[n]);
 }
 
-// AVX2 kernel: SEARCH_LANES seeds, the fill phase of each lane vectorised across its four
-// state words. Only to be called when cpu_has_avx2().
+// Vector kernels (rx_pow_vector_fill.hpp) over SEARCH_LANES seeds. The AVX2 and AVX-512 builds
+// may only be called when the processor has those instructions.
 bool cpu_has_avx2();
-void tails_avx2(const Hash32* seeds, Hash32* tails, std::uint64_t* pads);
+bool cpu_has_avx512();
+void tails_vector_baseline(const Hash32* seeds, Hash32* tails, std::uint64_t* pads);
+void tails_vector_avx2(const Hash32* seeds, Hash32* tails, std::uint64_t* pads);
+void tails_vector_avx512(const Hash32* seeds, Hash32* tails, std::uint64_t* pads);
 
 }  // namespace rilo::pow::detail

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <random>
 
+#include "../../src/crypto/ml_dsa65_avx2.hpp"
 #include "../../src/crypto/ml_dsa65_ntt.hpp"
 #include "../../src/crypto/ml_dsa65_packing.hpp"
 #include "../../src/crypto/ml_dsa65_rounding.hpp"
+#include "../../src/crypto/ml_dsa65_sampling.hpp"
 #include "ml_dsa65_backend_param.hpp"
 
 namespace rilo::crypto::mldsa {
@@ -105,6 +107,36 @@ TEST_P(MlDsaArithmetic, InverseNttToleratesItsInputBound) {
 }
 
 RILO_ML_DSA_PER_BACKEND(MlDsaArithmetic);
+
+TEST(MlDsaBackends, KernelsAgreeBitForBit) {
+  if (!ml_dsa65::backend_available(ml_dsa65::Backend::Avx2)) GTEST_SKIP() << "no AVX2";
+  std::mt19937 rng(13);
+  for (int round = 0; round < 20; ++round) {
+    const Poly x = random_poly(rng, round % 2 == 0 ? Q - 1 : 4 * Q - 1);
+    Poly p = x, v = x;
+    if (round % 2 == 0) {
+      portable::ntt(p);
+      avx2::ntt(v);
+    } else {
+      portable::inv_ntt_to_montgomery(p);
+      avx2::inv_ntt_to_montgomery(v);
+    }
+    ASSERT_EQ(std::memcmp(p.c, v.c, sizeof p.c), 0) << "round " << round;
+  }
+  // Uniform rejection sampling over streams with many rejected candidates (0x7fffff >= Q).
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int round = 0; round < 50; ++round) {
+    std::uint8_t buf[UNIFORM_FIRST_BYTES];
+    for (auto& b : buf)
+      b = round % 2 == 0 && byte(rng) < 64 ? 0xff : static_cast<std::uint8_t>(byte(rng));
+    Poly p{}, v{};
+    const std::size_t start = static_cast<std::size_t>(round);  // partly filled already
+    const std::size_t np = take_uniform(p.c, start, buf, sizeof buf);
+    const std::size_t nv = avx2::take_uniform(v.c, start, buf, sizeof buf);
+    ASSERT_EQ(np, nv) << "round " << round;
+    ASSERT_EQ(std::memcmp(p.c, v.c, sizeof p.c), 0) << "round " << round;
+  }
+}
 
 TEST(MlDsaRounding, SplitsEveryValue) {
   for (std::int32_t r = 0; r < Q; ++r) {

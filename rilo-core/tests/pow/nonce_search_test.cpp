@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
 #include <random>
 #include <string>
@@ -17,8 +18,6 @@ using rilo::Bytes;
 using rilo::pow::FoundNonce;
 using rilo::pow::NonceSearchOutcome;
 using rilo::pow::PowKernel;
-
-constexpr PowKernel ALL_KERNELS[] = {PowKernel::Portable, PowKernel::Avx2};
 
 // The reference: try start, start + 1, ... one at a time.
 NonceSearchOutcome one_by_one(const Bytes& input, std::uint64_t difficulty, std::uint64_t start,
@@ -91,6 +90,18 @@ TEST_P(NonceSearch, StopFlagEndsTheSearch) {
   const auto got = rilo::pow::search_nonce_with(GetParam(), input, 1, 0, 100, &stop);
   EXPECT_FALSE(got.found);
   EXPECT_EQ(got.tried, 0u);
+
+  // Raised by another thread while a search that would run for hours is under way.
+  stop = false;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop = true;
+  });
+  const auto stopped = rilo::pow::search_nonce_with(GetParam(), input, ~0ull, 0, 1ull << 40, &stop);
+  stopper.join();
+  EXPECT_FALSE(stopped.found);
+  EXPECT_GT(stopped.tried, 0u);
+  EXPECT_LT(stopped.tried, 1ull << 40);
 }
 
 TEST_P(NonceSearch, ThreadsSearchIndependently) {
@@ -109,7 +120,7 @@ TEST_P(NonceSearch, ThreadsSearchIndependently) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, NonceSearch, testing::ValuesIn(ALL_KERNELS),
+INSTANTIATE_TEST_SUITE_P(Kernels, NonceSearch, testing::ValuesIn(rilo::pow::ALL_POW_KERNELS),
                          [](const auto& info) {
                            return std::string(rilo::pow::pow_kernel_name(info.param));
                          });

@@ -98,6 +98,15 @@ struct ChainState {
   // apply_tx.hpp
   Result<AppliedTxFees, StateError> apply_tx(const wire::SignedTransaction& tx,
                                              std::uint64_t height, std::uint64_t timestamp);
+  // apply_block.hpp
+  Result<void, StateError> apply_block(const Block& block);
+  // genesis.hpp
+  static Block genesis_block(std::uint64_t chain_id, std::string_view miner_address,
+                             std::uint64_t timestamp);
+  // candidate.hpp
+  Result<CandidateBlock, StateError> build_candidate_block(std::string_view miner_address,
+                                                           std::vector<wire::SignedTransaction> txs,
+                                                           std::uint64_t timestamp) const;
 
   // roots.hpp
   static Result<std::string, StateError> compute_tx_root(

@@ -1,0 +1,157 @@
+// Block application over ledgers of 1,000 and 100,000 accounts, with 1, 100 and 1,000
+// transfers, and the state root alone. Baseline for the 1,000-transfer block: the same
+// 1,000 signature verifications plus one state root, measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "rilo/crypto/address.hpp"
+#include "rilo/crypto/keccak.hpp"
+#include "rilo/crypto/keys.hpp"
+#include "rilo/pow/nonce_search.hpp"
+#include "rilo/state/apply_block.hpp"
+#include "rilo/state/candidate.hpp"
+#include "rilo/wire/decimal.hpp"
+#include "rilo/wire/hex.hpp"
+#include "rilo/wire/preimage.hpp"
+
+namespace {
+
+using rilo::u128;
+using rilo::state::Block;
+using rilo::state::ChainState;
+using rilo::wire::SignedTransaction;
+
+constexpr std::uint64_t CHAIN = 1;
+constexpr int SENDERS = 20;
+constexpr u128 RILO = 1'000'000'000'000;
+
+const std::vector<rilo::crypto::KeyPair>& senders() {
+  static const std::vector<rilo::crypto::KeyPair> keys = [] {
+    std::vector<rilo::crypto::KeyPair> out;
+    for (int i = 0; i < SENDERS; ++i) {
+      std::array<std::uint8_t, 32> seed{};
+      seed[0] = static_cast<std::uint8_t>(i + 1);
+      out.push_back(rilo::crypto::generate_keypair_from_seed(seed).value());
+    }
+    return out;
+  }();
+  return keys;
+}
+
+std::string filler_address(int i) {
+  const std::string text = std::to_string(i);
+  const auto hash =
+      rilo::crypto::sha3_256({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  return rilo::crypto::hash32_to_address(hash).value();
+}
+
+// A ledger of `accounts` entries (the senders funded among them) after some blocks.
+ChainState ledger(int accounts) {
+  ChainState s(CHAIN);
+  s.height = 10;
+  s.tip_hash = std::string(64, 'a');
+  s.difficulty = 4;
+  for (int i = 0; i < accounts - SENDERS; ++i) s.accounts[filler_address(i)] = {RILO, 0};
+  for (const auto& k : senders()) s.accounts[k.address] = {1'000'000 * RILO, 0};
+  return s;
+}
+
+// `count` transfers, spread over the senders, each to a filler account.
+std::vector<SignedTransaction> transfers(int count) {
+  std::vector<SignedTransaction> txs;
+  for (int i = 0; i < count; ++i) {
+    const auto& k = senders()[i % SENDERS];
+    SignedTransaction tx{CHAIN,
+                         static_cast<std::uint64_t>(i / SENDERS),
+                         rilo::wire::Transfer{k.address, filler_address(i), "1000", "100000000"},
+                         rilo::wire::to_hex(k.public_key),
+                         {}};
+    const auto message = rilo::wire::signing_preimage(tx).value();
+    tx.signature_hex =
+        rilo::wire::to_hex(rilo::crypto::sign_message(message, k.secret_key).value());
+    txs.push_back(std::move(tx));
+  }
+  return txs;
+}
+
+const std::vector<SignedTransaction>& all_transfers() {
+  static const std::vector<SignedTransaction> txs = transfers(1000);
+  return txs;
+}
+
+const ChainState& shared_ledger(int accounts) {
+  static std::map<int, ChainState> ledgers;
+  auto it = ledgers.find(accounts);
+  if (it == ledgers.end()) it = ledgers.emplace(accounts, ledger(accounts)).first;
+  return it->second;
+}
+
+Block mined_block(const ChainState& s, int tx_count) {
+  std::vector<SignedTransaction> txs(all_transfers().begin(), all_transfers().begin() + tx_count);
+  Block b = s.build_candidate_block(filler_address(0), std::move(txs), 1'700'000'000).value().block;
+  b.header.nonce =
+      rilo::pow::search_nonce(b.header.pow_input_bytes(), b.header.difficulty, 0, ~0ull)
+          .found.value()
+          .nonce;
+  b.hash = b.header.block_hash_hex();
+  b.pow_hash = b.header.pow_hash_hex();
+  return b;
+}
+
+void BM_ApplyBlock(benchmark::State& st) {
+  const ChainState& base = shared_ledger(static_cast<int>(st.range(0)));
+  const Block block = mined_block(base, static_cast<int>(st.range(1)));
+  if (block.txs.size() != static_cast<std::size_t>(st.range(1))) st.SkipWithError("txs dropped");
+  for (auto _ : st) {
+    st.PauseTiming();
+    ChainState s = base;
+    st.ResumeTiming();
+    if (!s.apply_block(block).ok()) st.SkipWithError("block refused");
+    benchmark::DoNotOptimize(s.height);
+    st.PauseTiming();
+    { ChainState drop = std::move(s); }  // freeing the copy is not part of the cost
+    st.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ApplyBlock)
+    ->ArgNames({"accounts", "txs"})
+    ->ArgsProduct({{1'000, 100'000}, {1, 100, 1'000}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ComputeStateRoot(benchmark::State& st) {
+  const ChainState& s = shared_ledger(static_cast<int>(st.range(0)));
+  for (auto _ : st) benchmark::DoNotOptimize(s.compute_state_root());
+}
+BENCHMARK(BM_ComputeStateRoot)
+    ->ArgName("accounts")
+    ->Arg(1'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond);
+
+// Baseline of BM_ApplyBlock/accounts:100000/txs:1000: the 1,000 signature verifications
+// and the one state root that it cannot avoid.
+void BM_Baseline1000VerificationsPlusStateRoot(benchmark::State& st) {
+  const ChainState& s = shared_ledger(100'000);
+  std::vector<std::pair<rilo::Bytes, rilo::Bytes>> signed_messages;
+  for (const auto& tx : all_transfers()) {
+    signed_messages.emplace_back(rilo::wire::signing_preimage(tx).value(),
+                                 rilo::wire::decode_hex(tx.signature_hex).value());
+  }
+  for (auto _ : st) {
+    for (std::size_t i = 0; i < signed_messages.size(); ++i) {
+      const auto& key = senders()[i % SENDERS].public_key;
+      if (!rilo::crypto::verify_signature(signed_messages[i].first, signed_messages[i].second,
+                                          key)) {
+        st.SkipWithError("verification failed");
+      }
+    }
+    benchmark::DoNotOptimize(s.compute_state_root());
+  }
+}
+BENCHMARK(BM_Baseline1000VerificationsPlusStateRoot)->Unit(benchmark::kMillisecond);
+
+}  // namespace
