@@ -58,6 +58,8 @@ void BM_Search(benchmark::State& state, rilo::pow::PowKernel kernel) {
 }
 BENCHMARK_CAPTURE(BM_Search, best, rilo::pow::best_pow_kernel());
 BENCHMARK_CAPTURE(BM_Search, portable, rilo::pow::PowKernel::Portable);
+BENCHMARK_CAPTURE(BM_Search, vector, rilo::pow::PowKernel::Vector);
 BENCHMARK_CAPTURE(BM_Search, avx2, rilo::pow::PowKernel::Avx2);
+BENCHMARK_CAPTURE(BM_Search, avx512, rilo::pow::PowKernel::Avx512);
 
 }  // namespace

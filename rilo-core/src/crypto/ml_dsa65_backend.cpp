@@ -8,7 +8,8 @@ namespace rilo::crypto {
 namespace mldsa {
 namespace {
 bool cpu_has_avx2() {
-  return false;
+  __builtin_cpu_init();  // may run before the library's own initialiser
+  return __builtin_cpu_supports("avx2");
 }
 }  // namespace
 std::atomic<bool> g_use_avx2{cpu_has_avx2()};

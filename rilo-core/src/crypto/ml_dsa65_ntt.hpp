@@ -28,6 +28,21 @@ constexpr std::array<std::int32_t, N> make_zetas() {
 
 // zeta^bitrev8(m) * 2^32 mod Q, centred.
 inline constexpr std::array<std::int32_t, N> ZETAS = detail::make_zetas();
+// ZETAS[m] * Q^-1 mod 2^32: lets the Montgomery quotient be computed beside the product.
+inline constexpr std::array<std::int32_t, N> ZETAS_QINV = [] {
+  std::array<std::int32_t, N> z{};
+  for (std::size_t m = 0; m < N; ++m)
+    z[m] = static_cast<std::int32_t>(static_cast<std::uint32_t>(ZETAS[m]) * QINV);
+  return z;
+}();
+
+// zeta * b * 2^-32 mod Q in (-Q, Q), given zeta_qinv = zeta * Q^-1 mod 2^32.
+constexpr std::int32_t twiddle_mul(std::int32_t zeta, std::int32_t zeta_qinv, std::int32_t b) {
+  const std::int64_t product = static_cast<std::int64_t>(zeta) * b;
+  const auto t = static_cast<std::int32_t>(static_cast<std::uint32_t>(zeta_qinv) *
+                                           static_cast<std::uint32_t>(b));
+  return static_cast<std::int32_t>((product - static_cast<std::int64_t>(t) * Q) >> 32);
+}
 // 256^-1 * 2^64 mod Q: the final scaling of the inverse transform (leaves one factor 2^32).
 inline constexpr std::int32_t INV_NTT_SCALE =
     to_montgomery_centred(detail::pow_mod(256, Q - 2, Q) * MONT % Q);

@@ -1,6 +1,8 @@
 // Coefficient-wise polynomial arithmetic (portable; the compiler vectorises these loops).
 #include "ml_dsa65_poly.hpp"
 
+#include "ml_dsa65_avx2.hpp"
+#include "ml_dsa65_backend.hpp"
 #include "ml_dsa65_reduce.hpp"
 
 namespace rilo::crypto::mldsa {
@@ -36,10 +38,12 @@ bool poly_norm_below(const Poly& a, std::int32_t bound) {
 }
 
 void poly_pointwise(Poly& r, const Poly& a, const Poly& b) {
+  if (avx2_selected()) return avx2::poly_pointwise(r, a, b);
   for (std::size_t i = 0; i < N; ++i) r.c[i] = montgomery_mul(a.c[i], b.c[i]);
 }
 
 void matrix_mul(PolyVecK& t, const Matrix& a, const PolyVecL& v) {
+  if (avx2_selected()) return avx2::matrix_mul(t, a, v);
   for (std::size_t row = 0; row < K; ++row) {
     for (std::size_t i = 0; i < N; ++i) {
       std::int64_t sum = 0;

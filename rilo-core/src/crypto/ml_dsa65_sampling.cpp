@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "ml_dsa65_backend.hpp"
 #include "ml_dsa65_packing.hpp"
 #include "ml_dsa65_wipe.hpp"
 #include "rilo/crypto/keccak.hpp"
@@ -105,13 +106,17 @@ void expand_mask(PolyVecL& y, const std::uint8_t rho_second[64], std::uint16_t k
 
 }  // namespace portable
 
+// The AVX2 back end also hashes four streams at a time.
 void expand_a(Matrix& a, const std::uint8_t rho[SEED_BYTES]) {
+  if (avx2_selected()) return x4::expand_a(a, rho);
   portable::expand_a(a, rho);
 }
 void expand_s(PolyVecL& s1, PolyVecK& s2, const std::uint8_t rho_prime[64]) {
+  if (avx2_selected()) return x4::expand_s(s1, s2, rho_prime);
   portable::expand_s(s1, s2, rho_prime);
 }
 void expand_mask(PolyVecL& y, const std::uint8_t rho_second[64], std::uint16_t kappa) {
+  if (avx2_selected()) return x4::expand_mask(y, rho_second, kappa);
   portable::expand_mask(y, rho_second, kappa);
 }
 

@@ -34,4 +34,10 @@ void expand_s(PolyVecL& s1, PolyVecK& s2, const std::uint8_t rho_prime[64]);
 void expand_mask(PolyVecL& y, const std::uint8_t rho_second[64], std::uint16_t kappa);
 }  // namespace portable
 
+namespace x4 {
+void expand_a(Matrix& a, const std::uint8_t rho[SEED_BYTES]);
+void expand_s(PolyVecL& s1, PolyVecK& s2, const std::uint8_t rho_prime[64]);
+void expand_mask(PolyVecL& y, const std::uint8_t rho_second[64], std::uint16_t kappa);
+}  // namespace x4
+
 }  // namespace rilo::crypto::mldsa

@@ -1,10 +1,12 @@
 #include "rilo/pow/nonce_search.hpp"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <limits>
 
 #include "rilo/crypto/keccak.hpp"
+#include "rilo/crypto/keccak_x4.hpp"
 #include "rilo/pow/rx_pow.hpp"
 #include "rilo/pow/target.hpp"
 #include "rx_pow_lanes.hpp"
@@ -36,11 +38,29 @@ Hash32 final_hash(const Hash32& seed, const Hash32& tail) {
 }
 
 void batch_tails(PowKernel kernel, const Hash32* seeds, Hash32* tails, std::uint64_t* pads) {
-  if (kernel == PowKernel::Avx2) {
-    detail::tails_avx2(seeds, tails, pads);
-  } else {
-    detail::tails_portable<SEARCH_LANES>(seeds, tails, pads);
+  switch (kernel) {
+    case PowKernel::Portable:
+      return detail::tails_portable<SEARCH_LANES>(seeds, tails, pads);
+    case PowKernel::Vector:
+      return detail::tails_vector_baseline(seeds, tails, pads);
+    case PowKernel::Avx2:
+      return detail::tails_vector_avx2(seeds, tails, pads);
+    case PowKernel::Avx512:
+      return detail::tails_vector_avx512(seeds, tails, pads);
   }
+}
+
+// The work hashes of a full batch: the four final digests side by side.
+std::array<Hash32, SEARCH_LANES> batch_hashes(const Hash32 (&seeds)[SEARCH_LANES],
+                                              const Hash32 (&tails)[SEARCH_LANES]) {
+  std::array<std::array<std::uint8_t, 64>, SEARCH_LANES> finals;
+  std::array<ByteView, SEARCH_LANES> inputs;
+  for (std::size_t i = 0; i < SEARCH_LANES; ++i) {
+    std::copy(seeds[i].begin(), seeds[i].end(), finals[i].begin());
+    std::copy(tails[i].begin(), tails[i].end(), finals[i].begin() + 32);
+    inputs[i] = finals[i];
+  }
+  return crypto::sha3_256_x4(inputs);
 }
 
 // Number of nonces from `start` the search may try: max_count, but never past 2^64 - 1.
@@ -52,7 +72,16 @@ std::uint64_t search_range(std::uint64_t start, std::uint64_t max_count) {
 }  // namespace
 
 bool pow_kernel_supported(PowKernel kernel) {
-  return kernel == PowKernel::Portable || (kernel == PowKernel::Avx2 && detail::cpu_has_avx2());
+  switch (kernel) {
+    case PowKernel::Portable:
+    case PowKernel::Vector:
+      return true;
+    case PowKernel::Avx2:
+      return detail::cpu_has_avx2();
+    case PowKernel::Avx512:
+      return detail::cpu_has_avx512();
+  }
+  return false;
 }
 
 namespace {
@@ -63,7 +92,7 @@ PowKernel measure_fastest_kernel() {
   const std::uint8_t probe_input[] = {'r', 'i', 'l', 'o'};
   PowKernel fastest = PowKernel::Portable;
   auto fastest_time = std::chrono::steady_clock::duration::max();
-  for (PowKernel kernel : {PowKernel::Portable, PowKernel::Avx2}) {
+  for (PowKernel kernel : ALL_POW_KERNELS) {
     if (!pow_kernel_supported(kernel)) continue;
     constexpr std::uint64_t NEVER = std::numeric_limits<std::uint64_t>::max();
     (void)search_nonce_with(kernel, probe_input, NEVER, 0, SEARCH_LANES);
@@ -86,7 +115,17 @@ PowKernel best_pow_kernel() {
 }
 
 std::string_view pow_kernel_name(PowKernel kernel) {
-  return kernel == PowKernel::Avx2 ? "avx2" : "portable";
+  switch (kernel) {
+    case PowKernel::Portable:
+      return "portable";
+    case PowKernel::Vector:
+      return "vector";
+    case PowKernel::Avx2:
+      return "avx2";
+    case PowKernel::Avx512:
+      return "avx512";
+  }
+  return "unknown";
 }
 
 NonceSearchOutcome search_nonce(ByteView pow_input, std::uint64_t difficulty,
@@ -114,14 +153,19 @@ NonceSearchOutcome search_nonce_with(PowKernel kernel, ByteView pow_input, std::
     const std::size_t lanes =
         static_cast<std::size_t>(std::min<std::uint64_t>(remaining, SEARCH_LANES));
     for (std::size_t i = 0; i < lanes; ++i) seeds[i] = source.seed(nonce + i);
+    std::array<Hash32, SEARCH_LANES> hashes;
     if (lanes == SEARCH_LANES) {
       batch_tails(kernel, seeds, tails, pads);
+      hashes = batch_hashes(seeds, tails);
     } else {
-      for (std::size_t i = 0; i < lanes; ++i) detail::tails_portable<1>(&seeds[i], &tails[i], pads);
+      for (std::size_t i = 0; i < lanes; ++i) {
+        detail::tails_portable<1>(&seeds[i], &tails[i], pads);
+        hashes[i] = final_hash(seeds[i], tails[i]);
+      }
     }
     // Lanes are checked in nonce order, so the first qualifying one wins.
     for (std::size_t i = 0; i < lanes; ++i) {
-      const Hash32 hash = final_hash(seeds[i], tails[i]);
+      const Hash32& hash = hashes[i];
       if (hash_meets_target(hash, target)) {
         outcome.found = FoundNonce{nonce + i, hash};
         outcome.tried += i + 1;

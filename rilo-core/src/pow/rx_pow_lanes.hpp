@@ -130,9 +130,12 @@ RILO_POW_INLINE void tails_portable(const Hash32* seeds, Hash32* tails, std::uin
   for (std::size_t n = 0; n < N; ++n) tails[n] = tail_bytes(w[n], a[n], b[n]);
 }
 
-// AVX2 kernel: SEARCH_LANES seeds, the fill phase of each lane vectorised across its four
-// state words. Only to be called when cpu_has_avx2().
+// Vector kernels (rx_pow_vector_fill.hpp) over SEARCH_LANES seeds. The AVX2 and AVX-512 builds
+// may only be called when the processor has those instructions.
 bool cpu_has_avx2();
-void tails_avx2(const Hash32* seeds, Hash32* tails, std::uint64_t* pads);
+bool cpu_has_avx512();
+void tails_vector_baseline(const Hash32* seeds, Hash32* tails, std::uint64_t* pads);
+void tails_vector_avx2(const Hash32* seeds, Hash32* tails, std::uint64_t* pads);
+void tails_vector_avx512(const Hash32* seeds, Hash32* tails, std::uint64_t* pads);
 
 }  // namespace rilo::pow::detail

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "../../src/crypto/ml_dsa65_avx2.hpp"
 #include "../../src/crypto/ml_dsa65_ntt.hpp"
 #include "../../src/crypto/ml_dsa65_packing.hpp"
 #include "../../src/crypto/ml_dsa65_rounding.hpp"
@@ -105,6 +106,23 @@ TEST_P(MlDsaArithmetic, InverseNttToleratesItsInputBound) {
 }
 
 RILO_ML_DSA_PER_BACKEND(MlDsaArithmetic);
+
+TEST(MlDsaBackends, KernelsAgreeBitForBit) {
+  if (!ml_dsa65::backend_available(ml_dsa65::Backend::Avx2)) GTEST_SKIP() << "no AVX2";
+  std::mt19937 rng(13);
+  for (int round = 0; round < 20; ++round) {
+    const Poly x = random_poly(rng, round % 2 == 0 ? Q - 1 : 4 * Q - 1);
+    Poly p = x, v = x;
+    if (round % 2 == 0) {
+      portable::ntt(p);
+      avx2::ntt(v);
+    } else {
+      portable::inv_ntt_to_montgomery(p);
+      avx2::inv_ntt_to_montgomery(v);
+    }
+    ASSERT_EQ(std::memcmp(p.c, v.c, sizeof p.c), 0) << "round " << round;
+  }
+}
 
 TEST(MlDsaRounding, SplitsEveryValue) {
   for (std::int32_t r = 0; r < Q; ++r) {

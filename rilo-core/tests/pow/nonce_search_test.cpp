@@ -18,8 +18,6 @@ using rilo::pow::FoundNonce;
 using rilo::pow::NonceSearchOutcome;
 using rilo::pow::PowKernel;
 
-constexpr PowKernel ALL_KERNELS[] = {PowKernel::Portable, PowKernel::Avx2};
-
 // The reference: try start, start + 1, ... one at a time.
 NonceSearchOutcome one_by_one(const Bytes& input, std::uint64_t difficulty, std::uint64_t start,
                               std::uint64_t count) {
@@ -109,7 +107,7 @@ TEST_P(NonceSearch, ThreadsSearchIndependently) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, NonceSearch, testing::ValuesIn(ALL_KERNELS),
+INSTANTIATE_TEST_SUITE_P(Kernels, NonceSearch, testing::ValuesIn(rilo::pow::ALL_POW_KERNELS),
                          [](const auto& info) {
                            return std::string(rilo::pow::pow_kernel_name(info.param));
                          });

@@ -88,13 +88,11 @@ TEST(ApplyTx, CommonChecksInOrder) {
     expect_refused(s, wrong_length, "invalid public key or signer address mismatch");
   }
 
+  // A recipient that is not an address fails while the preimage is built, before the signature.
   SignedTransaction bad_recipient = good;
-  std::get<wire::Transfer>(bad_recipient.payload).recipient = "rilo1nope";
-  const auto r = s.apply_tx(bad_recipient, HEIGHT, NOW);
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(
-      r.error().display().rfind("wire error: crypto error: invalid rilo1 Bech32m address: ", 0), 0u)
-      << r.error().display();
+  std::get<wire::Transfer>(bad_recipient.payload).recipient = addr(2).substr(0, 62) + "q";
+  expect_refused(s, bad_recipient,
+                 "wire error: crypto error: invalid rilo1 Bech32m address: invalid checksum");
 
   SignedTransaction forged = good;
   forged.signature_hex[10] = forged.signature_hex[10] == '0' ? '1' : '0';

@@ -1,0 +1,41 @@
+// The AVX2 kernels (compiled per function for AVX2; only called after CPU detection) and the
+// helpers they share. Every kernel computes exactly what its portable counterpart computes,
+// bit for bit, so the two back ends are interchangeable.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "ml_dsa65_poly.hpp"
+
+#define RILO_AVX2 __attribute__((target("avx2")))
+
+namespace rilo::crypto::mldsa::avx2 {
+
+void ntt(Poly& a);
+void inv_ntt_to_montgomery(Poly& a);
+void poly_pointwise(Poly& r, const Poly& a, const Poly& b);
+void matrix_mul(PolyVecK& t, const Matrix& a, const PolyVecL& v);
+
+// Lane-wise a * b * 2^-32 mod Q in (-Q, Q), with b_qinv = b * Q^-1 mod 2^32 precomputed:
+// the 64-bit products of even and odd lanes are formed separately and their high halves kept.
+RILO_AVX2 inline __m256i montgomery_mul(__m256i a, __m256i b, __m256i b_qinv) {
+  const __m256i q = _mm256_set1_epi32(Q);
+  const __m256i a_odd = _mm256_srli_epi64(a, 32);
+  const __m256i b_odd = _mm256_srli_epi64(b, 32);
+  const __m256i bq_odd = _mm256_srli_epi64(b_qinv, 32);
+  const __m256i t_even = _mm256_mul_epu32(a, b_qinv);  // low halves: the quotients t
+  const __m256i t_odd = _mm256_mul_epu32(a_odd, bq_odd);
+  const __m256i even = _mm256_sub_epi64(_mm256_mul_epi32(a, b), _mm256_mul_epi32(t_even, q));
+  const __m256i odd = _mm256_sub_epi64(_mm256_mul_epi32(a_odd, b_odd), _mm256_mul_epi32(t_odd, q));
+  return _mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0xAA);
+}
+
+// reduce32 on every lane.
+RILO_AVX2 inline __m256i reduce32(__m256i a) {
+  const __m256i t = _mm256_srai_epi32(_mm256_add_epi32(a, _mm256_set1_epi32(1 << 22)), 23);
+  return _mm256_sub_epi32(a, _mm256_mullo_epi32(t, _mm256_set1_epi32(Q)));
+}
+
+}  // namespace rilo::crypto::mldsa::avx2

@@ -1,0 +1,159 @@
+// AVX2 NTT and inverse NTT: the layers with butterflies 8 or more coefficients apart work on
+// whole vectors with a broadcast twiddle; for the last three layers each group of eight
+// vectors is transposed so that every lane holds one 8-coefficient block, the butterflies run
+// between vectors with per-lane twiddles, and the group is transposed back.
+#include <array>
+
+#include "ml_dsa65_avx2.hpp"
+#include "ml_dsa65_ntt.hpp"
+
+namespace rilo::crypto::mldsa::avx2 {
+
+namespace {
+
+// Twiddle index of the butterfly block `block` in the layer of distance len (1..128),
+// forward (as in the portable loop) and inverse (which walks the table downwards).
+constexpr std::size_t forward_index(std::size_t len, std::size_t block) {
+  return 128 / len + block;
+}
+constexpr std::size_t inverse_index(std::size_t len, std::size_t block) {
+  return 2 * (128 / len) - 1 - block;
+}
+
+// Per-lane twiddles of the last three layers, for group g (blocks 8g..8g+7 of 8 coefficients):
+// slot 0 for distance 4, slots 1-2 for distance 2 (first and second half of a block),
+// slots 3-6 for distance 1.
+struct LaneTwiddles {
+  alignas(32) std::int32_t zeta[4][7][8];
+  alignas(32) std::int32_t zeta_qinv[4][7][8];
+};
+
+constexpr LaneTwiddles make_lane_twiddles(bool inverse) {
+  LaneTwiddles t{};
+  for (std::size_t g = 0; g < 4; ++g) {
+    for (std::size_t lane = 0; lane < 8; ++lane) {
+      const std::size_t block = 8 * g + lane;
+      const std::size_t slots[7][2] = {{4, block},        {2, 2 * block},     {2, 2 * block + 1},
+                                       {1, 4 * block},    {1, 4 * block + 1}, {1, 4 * block + 2},
+                                       {1, 4 * block + 3}};
+      for (std::size_t s = 0; s < 7; ++s) {
+        const std::size_t m = inverse ? inverse_index(slots[s][0], slots[s][1])
+                                      : forward_index(slots[s][0], slots[s][1]);
+        const std::int32_t sign = inverse ? -1 : 1;
+        t.zeta[g][s][lane] = sign * ZETAS[m];
+        t.zeta_qinv[g][s][lane] = static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(sign) * static_cast<std::uint32_t>(ZETAS_QINV[m]));
+      }
+    }
+  }
+  return t;
+}
+
+constexpr LaneTwiddles FORWARD_LANES = make_lane_twiddles(false);
+constexpr LaneTwiddles INVERSE_LANES = make_lane_twiddles(true);
+
+RILO_AVX2 inline void transpose8(__m256i* v) {
+  __m256i t[8], u[8];
+  for (int i = 0; i < 4; ++i) {
+    t[2 * i] = _mm256_unpacklo_epi32(v[2 * i], v[2 * i + 1]);
+    t[2 * i + 1] = _mm256_unpackhi_epi32(v[2 * i], v[2 * i + 1]);
+  }
+  for (int i = 0; i < 2; ++i) {
+    u[4 * i + 0] = _mm256_unpacklo_epi64(t[4 * i + 0], t[4 * i + 2]);
+    u[4 * i + 1] = _mm256_unpackhi_epi64(t[4 * i + 0], t[4 * i + 2]);
+    u[4 * i + 2] = _mm256_unpacklo_epi64(t[4 * i + 1], t[4 * i + 3]);
+    u[4 * i + 3] = _mm256_unpackhi_epi64(t[4 * i + 1], t[4 * i + 3]);
+  }
+  for (int i = 0; i < 4; ++i) {
+    v[i] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x20);
+    v[i + 4] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x31);
+  }
+}
+
+RILO_AVX2 inline void forward_butterfly(__m256i& a, __m256i& b, __m256i zeta, __m256i zeta_qinv) {
+  const __m256i t = montgomery_mul(b, zeta, zeta_qinv);
+  b = _mm256_sub_epi32(a, t);
+  a = _mm256_add_epi32(a, t);
+}
+
+RILO_AVX2 inline void inverse_butterfly(__m256i& a, __m256i& b, __m256i zeta, __m256i zeta_qinv) {
+  const __m256i t = a;
+  a = _mm256_add_epi32(t, b);
+  b = montgomery_mul(_mm256_sub_epi32(t, b), zeta, zeta_qinv);
+}
+
+RILO_AVX2 inline __m256i load(const std::int32_t* p) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Butterflies between coefficients k and k + dist (dist = 4, 2, 1) inside every lane's block,
+// in the transposed view where vector k holds coefficient k of each block.
+template <bool Inverse>
+RILO_AVX2 inline void lane_layer(__m256i* v, const LaneTwiddles& tw, std::size_t g,
+                                 std::size_t dist, std::size_t first_slot) {
+  for (std::size_t k = 0; k < 8; ++k) {
+    if ((k & dist) != 0) continue;
+    const std::size_t slot = first_slot + k / (2 * dist);
+    const __m256i z = load(tw.zeta[g][slot]);
+    const __m256i zq = load(tw.zeta_qinv[g][slot]);
+    if constexpr (Inverse) {
+      inverse_butterfly(v[k], v[k + dist], z, zq);
+    } else {
+      forward_butterfly(v[k], v[k + dist], z, zq);
+    }
+  }
+}
+
+}  // namespace
+
+RILO_AVX2 void ntt(Poly& a) {
+  auto* v = reinterpret_cast<__m256i*>(a.c);
+  for (std::size_t len = 128; len >= 8; len >>= 1) {
+    const std::size_t lv = len / 8;
+    for (std::size_t start = 0, block = 0; start < 32; start += 2 * lv, ++block) {
+      const std::size_t m = forward_index(len, block);
+      const __m256i z = _mm256_set1_epi32(ZETAS[m]);
+      const __m256i zq = _mm256_set1_epi32(ZETAS_QINV[m]);
+      for (std::size_t j = start; j < start + lv; ++j) forward_butterfly(v[j], v[j + lv], z, zq);
+    }
+  }
+  for (std::size_t g = 0; g < 4; ++g) {
+    __m256i* group = v + 8 * g;
+    transpose8(group);
+    lane_layer<false>(group, FORWARD_LANES, g, 4, 0);
+    lane_layer<false>(group, FORWARD_LANES, g, 2, 1);
+    lane_layer<false>(group, FORWARD_LANES, g, 1, 3);
+    transpose8(group);
+  }
+}
+
+RILO_AVX2 void inv_ntt_to_montgomery(Poly& a) {
+  auto* v = reinterpret_cast<__m256i*>(a.c);
+  for (std::size_t g = 0; g < 4; ++g) {
+    __m256i* group = v + 8 * g;
+    transpose8(group);
+    lane_layer<true>(group, INVERSE_LANES, g, 1, 3);
+    lane_layer<true>(group, INVERSE_LANES, g, 2, 1);
+    lane_layer<true>(group, INVERSE_LANES, g, 4, 0);
+    transpose8(group);
+  }
+  for (std::size_t len = 8; len <= 128; len <<= 1) {
+    const std::size_t lv = len / 8;
+    for (std::size_t start = 0, block = 0; start < 32; start += 2 * lv, ++block) {
+      const std::size_t m = inverse_index(len, block);
+      const __m256i z = _mm256_set1_epi32(-ZETAS[m]);
+      const __m256i zq = _mm256_set1_epi32(
+          static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(ZETAS_QINV[m])));
+      for (std::size_t j = start; j < start + lv; ++j) inverse_butterfly(v[j], v[j + lv], z, zq);
+    }
+    if (len == 8) {  // as in the portable transform: the sums have grown for four layers
+      for (std::size_t j = 0; j < 32; ++j) v[j] = reduce32(v[j]);
+    }
+  }
+  const __m256i f = _mm256_set1_epi32(INV_NTT_SCALE);
+  const __m256i fq = _mm256_set1_epi32(
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(INV_NTT_SCALE) * QINV));
+  for (std::size_t j = 0; j < 32; ++j) v[j] = montgomery_mul(v[j], f, fq);
+}
+
+}  // namespace rilo::crypto::mldsa::avx2

@@ -1,0 +1,52 @@
+// AVX2 pointwise products: single products and the A-hat times vector sums, reduced once per
+// coefficient from 64-bit accumulators exactly as the portable code does.
+#include "ml_dsa65_avx2.hpp"
+#include "ml_dsa65_reduce.hpp"
+
+namespace rilo::crypto::mldsa::avx2 {
+
+namespace {
+
+RILO_AVX2 inline __m256i load(const std::int32_t* p) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Montgomery reduction of the 64-bit sums in even and odd lanes (odd sums in the lanes'
+// positions as produced from inputs shifted right by 32).
+RILO_AVX2 inline __m256i reduce_sums(__m256i even, __m256i odd) {
+  const __m256i q = _mm256_set1_epi32(Q);
+  const __m256i qinv = _mm256_set1_epi32(static_cast<std::int32_t>(QINV));
+  even = _mm256_sub_epi64(even, _mm256_mul_epi32(_mm256_mul_epu32(even, qinv), q));
+  odd = _mm256_sub_epi64(odd, _mm256_mul_epi32(_mm256_mul_epu32(odd, qinv), q));
+  return _mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0xAA);
+}
+
+}  // namespace
+
+RILO_AVX2 void poly_pointwise(Poly& r, const Poly& a, const Poly& b) {
+  const __m256i qinv = _mm256_set1_epi32(static_cast<std::int32_t>(QINV));
+  for (std::size_t i = 0; i < N; i += 8) {
+    const __m256i y = load(b.c + i);
+    const __m256i product = montgomery_mul(load(a.c + i), y, _mm256_mullo_epi32(y, qinv));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(r.c + i), product);
+  }
+}
+
+RILO_AVX2 void matrix_mul(PolyVecK& t, const Matrix& a, const PolyVecL& v) {
+  for (std::size_t row = 0; row < K; ++row) {
+    for (std::size_t i = 0; i < N; i += 8) {
+      __m256i even = _mm256_setzero_si256();
+      __m256i odd = _mm256_setzero_si256();
+      for (std::size_t col = 0; col < L; ++col) {
+        const __m256i x = load(a[row].p[col].c + i);
+        const __m256i y = load(v.p[col].c + i);
+        even = _mm256_add_epi64(even, _mm256_mul_epi32(x, y));
+        odd = _mm256_add_epi64(
+            odd, _mm256_mul_epi32(_mm256_srli_epi64(x, 32), _mm256_srli_epi64(y, 32)));
+      }
+      _mm256_store_si256(reinterpret_cast<__m256i*>(t.p[row].c + i), reduce_sums(even, odd));
+    }
+  }
+}
+
+}  // namespace rilo::crypto::mldsa::avx2
