@@ -5,6 +5,7 @@
 
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ml_dsa65_poly.hpp"
@@ -17,6 +18,9 @@ void ntt(Poly& a);
 void inv_ntt_to_montgomery(Poly& a);
 void poly_pointwise(Poly& r, const Poly& a, const Poly& b);
 void matrix_mul(PolyVecK& t, const Matrix& a, const PolyVecL& v);
+// As mldsa::take_uniform (same coefficients in the same order).
+std::size_t take_uniform(std::int32_t* out, std::size_t filled, const std::uint8_t* buf,
+                         std::size_t len);
 
 // Lane-wise a * b * 2^-32 mod Q in (-Q, Q), with b_qinv = b * Q^-1 mod 2^32 precomputed:
 // the 64-bit products of even and odd lanes are formed separately and their high halves kept.

@@ -2,41 +2,48 @@
 #include "ml_dsa65_packing.hpp"
 
 #include <cstring>
+#include <numeric>
+#include <type_traits>
+
+#include "rilo/common/types.hpp"
 
 namespace rilo::crypto::mldsa {
 
 namespace {
 
+// Coefficients are packed in groups that fill whole bytes: GROUP fields of Bits bits make
+// GROUP_BYTES bytes. The group is assembled in one integer wide enough for it.
+template <int Bits>
+struct Grouping {
+  static constexpr std::size_t GROUP = 8 / std::gcd(Bits, 8);
+  static constexpr std::size_t GROUP_BYTES = Bits * GROUP / 8;
+  using Word = std::conditional_t<(GROUP_BYTES <= 8), std::uint64_t, u128>;
+  static constexpr std::uint32_t MASK = (std::uint32_t{1} << Bits) - 1;
+};
+
 // Writes value(i) for i = 0..255 as Bits-bit fields, least significant bit first.
 template <int Bits, typename ValueOf>
 void pack_bits(std::uint8_t* out, ValueOf value) {
-  std::uint64_t acc = 0;
-  int filled = 0;
-  for (std::size_t i = 0; i < N; ++i) {
-    acc |= static_cast<std::uint64_t>(value(i)) << filled;
-    filled += Bits;
-    while (filled >= 8) {
-      *out++ = static_cast<std::uint8_t>(acc);
-      acc >>= 8;
-      filled -= 8;
-    }
+  using G = Grouping<Bits>;
+  for (std::size_t i = 0; i < N; i += G::GROUP, out += G::GROUP_BYTES) {
+    typename G::Word acc = 0;
+    for (std::size_t g = 0; g < G::GROUP; ++g)
+      acc |= static_cast<typename G::Word>(value(i + g) & G::MASK) << (Bits * g);
+    for (std::size_t b = 0; b < G::GROUP_BYTES; ++b)
+      out[b] = static_cast<std::uint8_t>(acc >> (8 * b));
   }
 }
 
 // Reads 256 Bits-bit fields and hands each to store(i, field).
 template <int Bits, typename Store>
 void unpack_bits(const std::uint8_t* in, Store store) {
-  constexpr std::uint64_t MASK = (std::uint64_t{1} << Bits) - 1;
-  std::uint64_t acc = 0;
-  int filled = 0;
-  for (std::size_t i = 0; i < N; ++i) {
-    while (filled < Bits) {
-      acc |= static_cast<std::uint64_t>(*in++) << filled;
-      filled += 8;
-    }
-    store(i, static_cast<std::uint32_t>(acc & MASK));
-    acc >>= Bits;
-    filled -= Bits;
+  using G = Grouping<Bits>;
+  for (std::size_t i = 0; i < N; i += G::GROUP, in += G::GROUP_BYTES) {
+    typename G::Word acc = 0;
+    for (std::size_t b = 0; b < G::GROUP_BYTES; ++b)
+      acc |= static_cast<typename G::Word>(in[b]) << (8 * b);
+    for (std::size_t g = 0; g < G::GROUP; ++g)
+      store(i + g, static_cast<std::uint32_t>(acc >> (Bits * g)) & G::MASK);
   }
 }
 

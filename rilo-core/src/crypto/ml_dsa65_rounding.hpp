@@ -25,8 +25,10 @@ constexpr Split power2round(std::int32_t r) {
 // (high = 16) wraps to high = 0 with low reduced by one.
 constexpr Split decompose(std::int32_t r) {
   constexpr std::uint32_t ALPHA = 2 * GAMMA2;
-  std::int32_t high =
-      static_cast<std::int32_t>((static_cast<std::uint32_t>(r) + GAMMA2 - 1) / ALPHA);
+  // high = (r + GAMMA2 - 1) / ALPHA, as a multiplication so that no division instruction (whose
+  // time may depend on its operands) is ever emitted; exact for every r in [0, Q).
+  const std::uint64_t u = static_cast<std::uint32_t>(r) + GAMMA2 - 1;
+  std::int32_t high = static_cast<std::int32_t>((u * 8396809u) >> 42);
   std::int32_t low = r - high * static_cast<std::int32_t>(ALPHA);
   const std::int32_t wrap = (15 - high) >> 31;  // all ones when high == 16
   high &= ~wrap;

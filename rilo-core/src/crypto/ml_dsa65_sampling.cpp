@@ -22,7 +22,18 @@ std::size_t take_uniform(std::int32_t* out, std::size_t filled, const std::uint8
 
 std::size_t take_bounded(std::int32_t* out, std::size_t filled, const std::uint8_t* buf,
                          std::size_t len) {
-  for (std::size_t pos = 0; pos < len && filled < N; ++pos) {
+  std::size_t pos = 0;
+  // Both candidates of a byte are written and the fill level advances by their acceptance,
+  // without branches, while two more always fit.
+  for (; pos < len && filled + 2 <= N; ++pos) {
+    const std::uint32_t low = buf[pos] & 0x0f;
+    const std::uint32_t high = buf[pos] >> 4;
+    out[filled] = ETA - static_cast<std::int32_t>(low);
+    filled += (low - 9) >> 31;  // 1 when low < 9
+    out[filled] = ETA - static_cast<std::int32_t>(high);
+    filled += (high - 9) >> 31;
+  }
+  for (; pos < len && filled < N; ++pos) {
     const std::uint32_t low = buf[pos] & 0x0f;
     const std::uint32_t high = buf[pos] >> 4;
     if (low < 9) out[filled++] = ETA - static_cast<std::int32_t>(low);
@@ -31,9 +42,7 @@ std::size_t take_bounded(std::int32_t* out, std::size_t filled, const std::uint8
   return filled;
 }
 
-namespace {
-
-void rej_ntt_poly(Poly& a, const std::uint8_t seed[SEED_BYTES + 2]) {
+void sample_uniform_poly(Poly& a, const std::uint8_t seed[SEED_BYTES + 2]) {
   Shake128 xof;
   xof.absorb(ByteView(seed, SEED_BYTES + 2));
   std::uint8_t buf[UNIFORM_FIRST_BYTES];
@@ -45,7 +54,7 @@ void rej_ntt_poly(Poly& a, const std::uint8_t seed[SEED_BYTES + 2]) {
   }
 }
 
-void rej_bounded_poly(Poly& a, const std::uint8_t seed[66]) {
+void sample_bounded_poly(Poly& a, const std::uint8_t seed[66]) {
   Shake256 xof;
   xof.absorb(ByteView(seed, 66));
   std::uint8_t buf[BOUNDED_FIRST_BYTES];
@@ -56,16 +65,15 @@ void rej_bounded_poly(Poly& a, const std::uint8_t seed[66]) {
     filled = take_bounded(a.c, filled, buf, 136);
   }
   wipe(buf);
+  wipe(xof);
 }
 
-void mask_poly(Poly& y, const std::uint8_t seed[66]) {
+void sample_mask_poly(Poly& y, const std::uint8_t seed[66]) {
   std::uint8_t buf[Z_POLY_BYTES];
   shake256(ByteView(seed, 66), buf);
   z_unpack(y, buf);
   wipe(buf);
 }
-
-}  // namespace
 
 namespace portable {
 
@@ -76,7 +84,7 @@ void expand_a(Matrix& a, const std::uint8_t rho[SEED_BYTES]) {
     for (std::size_t col = 0; col < L; ++col) {
       seed[SEED_BYTES] = static_cast<std::uint8_t>(col);
       seed[SEED_BYTES + 1] = static_cast<std::uint8_t>(row);
-      rej_ntt_poly(a[row].p[col], seed);
+      sample_uniform_poly(a[row].p[col], seed);
     }
   }
 }
@@ -87,7 +95,7 @@ void expand_s(PolyVecL& s1, PolyVecK& s2, const std::uint8_t rho_prime[64]) {
   for (std::size_t r = 0; r < L + K; ++r) {
     seed[64] = static_cast<std::uint8_t>(r);
     seed[65] = 0;
-    rej_bounded_poly(r < L ? s1.p[r] : s2.p[r - L], seed);
+    sample_bounded_poly(r < L ? s1.p[r] : s2.p[r - L], seed);
   }
   wipe(seed);
 }
@@ -99,7 +107,7 @@ void expand_mask(PolyVecL& y, const std::uint8_t rho_second[64], std::uint16_t k
     const auto n = static_cast<std::uint16_t>(kappa + r);
     seed[64] = static_cast<std::uint8_t>(n);
     seed[65] = static_cast<std::uint8_t>(n >> 8);
-    mask_poly(y.p[r], seed);
+    sample_mask_poly(y.p[r], seed);
   }
   wipe(seed);
 }

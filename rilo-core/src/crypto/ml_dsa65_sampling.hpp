@@ -23,6 +23,12 @@ std::size_t take_bounded(std::int32_t* out, std::size_t filled, const std::uint8
 inline constexpr std::size_t UNIFORM_FIRST_BYTES = 5 * 168;
 inline constexpr std::size_t BOUNDED_FIRST_BYTES = 2 * 136;
 
+// One polynomial from its full seed: rho || column || row; rho' || r (two bytes);
+// rho'' || nonce (two bytes).
+void sample_uniform_poly(Poly& a, const std::uint8_t seed[SEED_BYTES + 2]);
+void sample_bounded_poly(Poly& a, const std::uint8_t seed[66]);
+void sample_mask_poly(Poly& y, const std::uint8_t seed[66]);
+
 void expand_a(Matrix& a, const std::uint8_t rho[SEED_BYTES]);
 void expand_s(PolyVecL& s1, PolyVecK& s2, const std::uint8_t rho_prime[64]);
 void expand_mask(PolyVecL& y, const std::uint8_t rho_second[64], std::uint16_t kappa);

@@ -17,26 +17,6 @@ namespace {
 
 using detail::SEARCH_LANES;
 
-// The sponge after absorbing the input once; each nonce forks it.
-struct SeedSource {
-  crypto::Sha3_256 prefix;
-
-  Hash32 seed(std::uint64_t nonce) const {
-    std::uint8_t nonce_le[8];
-    detail::store_le64(nonce_le, nonce);
-    crypto::Sha3_256 h = prefix;
-    h.update(nonce_le);
-    return h.finish();
-  }
-};
-
-Hash32 final_hash(const Hash32& seed, const Hash32& tail) {
-  crypto::Sha3_256 h;
-  h.update(seed);
-  h.update(tail);
-  return h.finish();
-}
-
 void batch_tails(PowKernel kernel, const Hash32* seeds, Hash32* tails, std::uint64_t* pads) {
   switch (kernel) {
     case PowKernel::Portable:
@@ -61,6 +41,29 @@ std::array<Hash32, SEARCH_LANES> batch_hashes(const Hash32 (&seeds)[SEARCH_LANES
     inputs[i] = finals[i];
   }
   return crypto::sha3_256_x4(inputs);
+}
+
+// Work hashes of the nonces first .. first + lanes - 1 (lanes <= SEARCH_LANES). A full batch
+// goes through the kernel; a short one (the end of a range) is evaluated one by one.
+std::array<Hash32, SEARCH_LANES> evaluate_batch(PowKernel kernel,
+                                                const crypto::Sha3_256& absorbed_input,
+                                                std::uint64_t first, std::size_t lanes,
+                                                std::uint64_t* pads) {
+  Hash32 seeds[SEARCH_LANES];
+  Hash32 tails[SEARCH_LANES];
+  for (std::size_t i = 0; i < lanes; ++i) {
+    seeds[i] = detail::seed_from_absorbed(absorbed_input, first + i);
+  }
+  if (lanes == SEARCH_LANES) {
+    batch_tails(kernel, seeds, tails, pads);
+    return batch_hashes(seeds, tails);
+  }
+  std::array<Hash32, SEARCH_LANES> hashes{};
+  for (std::size_t i = 0; i < lanes; ++i) {
+    detail::tails_portable<1>(&seeds[i], &tails[i], pads);
+    hashes[i] = detail::work_hash(seeds[i], tails[i]);
+  }
+  return hashes;
 }
 
 // Number of nonces from `start` the search may try: max_count, but never past 2^64 - 1.
@@ -139,30 +142,20 @@ NonceSearchOutcome search_nonce_with(PowKernel kernel, ByteView pow_input, std::
                                      const std::atomic<bool>* stop) {
   if (!pow_kernel_supported(kernel)) kernel = PowKernel::Portable;
   const Hash32 target = difficulty_to_target(difficulty);
-  SeedSource source;
-  source.prefix.update(pow_input);
+  // The input is absorbed once; each nonce forks the hasher.
+  crypto::Sha3_256 absorbed_input;
+  absorbed_input.update(pow_input);
 
   NonceSearchOutcome outcome;
   std::uint64_t remaining = search_range(start_nonce, max_count);
   std::uint64_t nonce = start_nonce;
   std::uint64_t* pads = detail::thread_scratchpads(SEARCH_LANES);
-  Hash32 seeds[SEARCH_LANES];
-  Hash32 tails[SEARCH_LANES];
   while (remaining > 0) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) break;
     const std::size_t lanes =
         static_cast<std::size_t>(std::min<std::uint64_t>(remaining, SEARCH_LANES));
-    for (std::size_t i = 0; i < lanes; ++i) seeds[i] = source.seed(nonce + i);
-    std::array<Hash32, SEARCH_LANES> hashes;
-    if (lanes == SEARCH_LANES) {
-      batch_tails(kernel, seeds, tails, pads);
-      hashes = batch_hashes(seeds, tails);
-    } else {
-      for (std::size_t i = 0; i < lanes; ++i) {
-        detail::tails_portable<1>(&seeds[i], &tails[i], pads);
-        hashes[i] = final_hash(seeds[i], tails[i]);
-      }
-    }
+    const std::array<Hash32, SEARCH_LANES> hashes =
+        evaluate_batch(kernel, absorbed_input, nonce, lanes, pads);
     // Lanes are checked in nonce order, so the first qualifying one wins.
     for (std::size_t i = 0; i < lanes; ++i) {
       const Hash32& hash = hashes[i];

@@ -35,15 +35,26 @@ std::uint64_t* thread_scratchpads(std::size_t count) {
   return pool.words.get();
 }
 
+Hash32 seed_from_absorbed(crypto::Sha3_256 absorbed_input, std::uint64_t nonce) {
+  std::uint8_t nonce_le[8];
+  store_le64(nonce_le, nonce);
+  absorbed_input.update(nonce_le);
+  return absorbed_input.finish();
+}
+
+Hash32 work_hash(const Hash32& seed, const Hash32& tail) {
+  crypto::Sha3_256 h;
+  h.update(seed);
+  h.update(tail);
+  return h.finish();
+}
+
 }  // namespace detail
 
 Hash32 rx_pow_seed(ByteView input, std::uint64_t nonce) {
-  std::uint8_t nonce_le[8];
-  detail::store_le64(nonce_le, nonce);
   crypto::Sha3_256 h;
   h.update(input);
-  h.update(nonce_le);
-  return h.finish();
+  return detail::seed_from_absorbed(h, nonce);
 }
 
 Hash32 rx_pow_tail(const Hash32& seed) {
@@ -54,11 +65,7 @@ Hash32 rx_pow_tail(const Hash32& seed) {
 
 Hash32 eval_rilo_rx_pow(ByteView input, std::uint64_t nonce) {
   const Hash32 seed = rx_pow_seed(input, nonce);
-  const Hash32 tail = rx_pow_tail(seed);
-  crypto::Sha3_256 h;
-  h.update(seed);
-  h.update(tail);
-  return h.finish();
+  return detail::work_hash(seed, rx_pow_tail(seed));
 }
 
 }  // namespace rilo::pow

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "rilo/common/types.hpp"
+#include "rilo/crypto/keccak.hpp"
 #include "rilo/pow/rx_pow.hpp"
 
 namespace rilo::pow::detail {
@@ -55,6 +56,12 @@ inline Hash32 tail_bytes(const LaneWords& w, std::uint64_t a, std::uint64_t b) {
   store_le64(out.data() + 24, w.s[2] ^ w.s[3]);
   return out;
 }
+
+// The seed from a hasher that has absorbed the input: appends the nonce (little-endian).
+Hash32 seed_from_absorbed(crypto::Sha3_256 absorbed_input, std::uint64_t nonce);
+
+// The work hash: SHA3-256 of seed ‖ tail.
+Hash32 work_hash(const Hash32& seed, const Hash32& tail);
 
 // `count` scratchpads of POW_SCRATCHPAD_WORDS words each, contiguous and 64-byte aligned,
 // owned by the calling thread and reused by its later evaluations.

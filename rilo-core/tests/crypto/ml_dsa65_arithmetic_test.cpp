@@ -10,6 +10,7 @@
 #include "../../src/crypto/ml_dsa65_ntt.hpp"
 #include "../../src/crypto/ml_dsa65_packing.hpp"
 #include "../../src/crypto/ml_dsa65_rounding.hpp"
+#include "../../src/crypto/ml_dsa65_sampling.hpp"
 #include "ml_dsa65_backend_param.hpp"
 
 namespace rilo::crypto::mldsa {
@@ -120,6 +121,19 @@ TEST(MlDsaBackends, KernelsAgreeBitForBit) {
       portable::inv_ntt_to_montgomery(p);
       avx2::inv_ntt_to_montgomery(v);
     }
+    ASSERT_EQ(std::memcmp(p.c, v.c, sizeof p.c), 0) << "round " << round;
+  }
+  // Uniform rejection sampling over streams with many rejected candidates (0x7fffff >= Q).
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int round = 0; round < 50; ++round) {
+    std::uint8_t buf[UNIFORM_FIRST_BYTES];
+    for (auto& b : buf)
+      b = round % 2 == 0 && byte(rng) < 64 ? 0xff : static_cast<std::uint8_t>(byte(rng));
+    Poly p{}, v{};
+    const std::size_t start = static_cast<std::size_t>(round);  // partly filled already
+    const std::size_t np = take_uniform(p.c, start, buf, sizeof buf);
+    const std::size_t nv = avx2::take_uniform(v.c, start, buf, sizeof buf);
+    ASSERT_EQ(np, nv) << "round " << round;
     ASSERT_EQ(std::memcmp(p.c, v.c, sizeof p.c), 0) << "round " << round;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
 #include <random>
 #include <string>
@@ -89,6 +90,18 @@ TEST_P(NonceSearch, StopFlagEndsTheSearch) {
   const auto got = rilo::pow::search_nonce_with(GetParam(), input, 1, 0, 100, &stop);
   EXPECT_FALSE(got.found);
   EXPECT_EQ(got.tried, 0u);
+
+  // Raised by another thread while a search that would run for hours is under way.
+  stop = false;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop = true;
+  });
+  const auto stopped = rilo::pow::search_nonce_with(GetParam(), input, ~0ull, 0, 1ull << 40, &stop);
+  stopper.join();
+  EXPECT_FALSE(stopped.found);
+  EXPECT_GT(stopped.tried, 0u);
+  EXPECT_LT(stopped.tried, 1ull << 40);
 }
 
 TEST_P(NonceSearch, ThreadsSearchIndependently) {

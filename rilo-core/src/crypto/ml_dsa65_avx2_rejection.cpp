@@ -1,0 +1,54 @@
+// AVX2 rejection sampling of uniform coefficients: eight 3-byte candidates per step are spread
+// into 32-bit lanes, masked to 23 bits and compared with Q, and the accepted ones are packed to
+// the front in their original order by a permutation chosen from the comparison mask.
+#include <array>
+
+#include "ml_dsa65_avx2.hpp"
+#include "ml_dsa65_sampling.hpp"
+
+namespace rilo::crypto::mldsa::avx2 {
+
+namespace {
+
+// For each 8-bit acceptance mask: the indices of its set bits, lowest first.
+constexpr std::array<std::array<std::int32_t, 8>, 256> make_pack_table() {
+  std::array<std::array<std::int32_t, 8>, 256> table{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    std::size_t n = 0;
+    for (std::int32_t bit = 0; bit < 8; ++bit) {
+      if ((mask >> bit) & 1u) table[mask][n++] = bit;
+    }
+  }
+  return table;
+}
+alignas(32) constexpr auto PACK_TABLE = make_pack_table();
+
+}  // namespace
+
+RILO_AVX2 std::size_t take_uniform(std::int32_t* out, std::size_t filled, const std::uint8_t* buf,
+                                   std::size_t len) {
+  // Dwords 0-2 hold candidates 0-3 and dwords 3-5 candidates 4-7; move the second group to the
+  // upper 128-bit half, then pick three bytes per lane (the fourth index zeroes the byte).
+  const __m256i spread = _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0);
+  const __m256i bytes = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1,
+                                         2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m256i low23 = _mm256_set1_epi32(0x7fffff);
+  const __m256i q = _mm256_set1_epi32(Q);
+  std::size_t pos = 0;
+  while (filled + 8 <= N && pos + 32 <= len) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buf + pos));
+    v = _mm256_permutevar8x32_epi32(v, spread);
+    v = _mm256_and_si256(_mm256_shuffle_epi8(v, bytes), low23);
+    const auto mask =
+        static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(q, v))));
+    const __m256i order =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(PACK_TABLE[mask].data()));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + filled),
+                        _mm256_permutevar8x32_epi32(v, order));
+    filled += static_cast<std::size_t>(__builtin_popcount(mask));
+    pos += 24;
+  }
+  return mldsa::take_uniform(out, filled, buf + pos, len - pos);
+}
+
+}  // namespace rilo::crypto::mldsa::avx2
