@@ -1,4 +1,6 @@
 // NodeShared::submit_tx and pending_nonce_for.
+#include <optional>
+
 #include "node/shared.hpp"
 #include "rilo/wire/preimage.hpp"
 
@@ -9,6 +11,8 @@ boost::asio::awaitable<Result<std::string, std::string>> NodeShared::submit_tx(
   auto hash = wire::tx_hash_hex(tx);
   if (!hash.ok()) co_return make_err(hash.error().display());
   std::string hash_hex = std::move(hash).value();
+  std::optional<wire::SignedTransaction> announcement;
+  if (announce) announcement = tx;
 
   {
     auto chain_guard = co_await chain.lock();
@@ -18,16 +22,15 @@ boost::asio::awaitable<Result<std::string, std::string>> NodeShared::submit_tx(
     const std::uint64_t trial_time = unix_time_now();
 
     auto mempool_guard = co_await mempool.lock();
-    // Only a copy is appended when announcing, so keep the original for the gossip.
-    auto admitted = mempool_guard->admit(committed, chain_guard->state_version(),
-                                         announce ? tx : std::move(tx), trial_height, trial_time);
+    auto admitted = mempool_guard->admit(committed, chain_guard->state_version(), std::move(tx),
+                                         trial_height, trial_time);
     if (!admitted.ok()) co_return make_err(admitted.error().display());
     // Recorded and appended before either lock is released: a block accepted meanwhile
     // prunes it, and a conflicting admission is tried after it.
     chain_guard->seen_tx_hashes().insert(hash_hex);
   }
 
-  if (announce) gossip.send(OutboundGossip(std::move(tx)));
+  if (announcement) gossip.send(OutboundGossip(std::move(*announcement)));
   co_return hash_hex;
 }
 
