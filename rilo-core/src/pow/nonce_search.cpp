@@ -20,7 +20,10 @@ using detail::SEARCH_LANES;
 void batch_tails(PowKernel kernel, const Hash32* seeds, Hash32* tails, std::uint64_t* pads) {
   switch (kernel) {
     case PowKernel::Portable:
-      return detail::tails_portable<SEARCH_LANES>(seeds, tails, pads);
+      // Two lanes at a time: enough to overlap the scalar chains, and their two scratchpads
+      // (512 KiB) stay in a mid-level cache that four would overflow on some processors.
+      detail::tails_portable<2>(seeds, tails, pads);
+      return detail::tails_portable<2>(seeds + 2, tails + 2, pads);
     case PowKernel::Vector:
       return detail::tails_vector_baseline(seeds, tails, pads);
     case PowKernel::Avx2:
