@@ -3,10 +3,12 @@
 // reading ended must match a plain model of the framing (4-byte big-endian length,
 // 1 <= length <= MAX_FRAME_LEN, then the payload), and nothing may be read past a
 // refused length.
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +48,12 @@ Decoded model(const std::uint8_t* data, std::size_t size) {
   }
 }
 
-asio::awaitable<void> read_all(tcp::socket& socket, Decoded& out) {
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+// Accepts the one connection and reads frames from it until the reading side ends.
+asio::awaitable<void> read_all(tcp::acceptor& acceptor, tcp::socket& socket, Decoded& out) {
+  auto [accept_error] = co_await acceptor.async_accept(socket, use_tuple);
+  FUZZ_CHECK(!accept_error);
   for (;;) {
     auto frame = co_await rilo::p2p::read_frame(socket);
     if (!frame) {
@@ -55,6 +62,17 @@ asio::awaitable<void> read_all(tcp::socket& socket, Decoded& out) {
     }
     out.frames.push_back(std::move(*frame));
   }
+}
+
+// Connects, sends the input and ends the sending side. Asynchronous, so that the signals
+// libFuzzer uses for its timers never interrupt a blocking call.
+asio::awaitable<void> send_all(tcp::socket& socket, tcp::endpoint to, asio::const_buffer input) {
+  auto [connect_error] = co_await socket.async_connect(to, use_tuple);
+  FUZZ_CHECK(!connect_error);
+  auto [write_error, n] = co_await asio::async_write(socket, input, use_tuple);
+  FUZZ_CHECK(!write_error);
+  boost::system::error_code ignored;
+  socket.shutdown(tcp::socket::shutdown_send, ignored);
 }
 
 struct Loopback {
@@ -73,13 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Loopback& l = loopback();
   tcp::socket client(l.io);
   tcp::socket server(l.io);
-  client.connect(l.acceptor.local_endpoint());
-  l.acceptor.accept(server);
-  asio::write(client, asio::buffer(data, size));
-  client.shutdown(tcp::socket::shutdown_send);
-
   Decoded read;
-  asio::co_spawn(l.io, read_all(server, read), asio::detached);
+  asio::co_spawn(l.io, read_all(l.acceptor, server, read), asio::detached);
+  asio::co_spawn(l.io, send_all(client, l.acceptor.local_endpoint(), asio::buffer(data, size)),
+                 asio::detached);
   l.io.restart();
   l.io.run();
 

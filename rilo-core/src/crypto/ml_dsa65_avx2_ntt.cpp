@@ -104,56 +104,93 @@ RILO_AVX2 inline void lane_layer(__m256i* v, const LaneTwiddles& tw, std::size_t
   }
 }
 
-}  // namespace
-
-RILO_AVX2 void ntt(Poly& a) {
-  auto* v = reinterpret_cast<__m256i*>(a.c);
-  for (std::size_t len = 128; len >= 8; len >>= 1) {
-    const std::size_t lv = len / 8;
-    for (std::size_t start = 0, block = 0; start < 32; start += 2 * lv, ++block) {
-      const std::size_t m = forward_index(len, block);
-      const __m256i z = _mm256_set1_epi32(ZETAS[m]);
-      const __m256i zq = _mm256_set1_epi32(ZETAS_QINV[m]);
-      for (std::size_t j = start; j < start + lv; ++j) forward_butterfly(v[j], v[j + lv], z, zq);
-    }
-  }
-  for (std::size_t g = 0; g < 4; ++g) {
-    __m256i* group = v + 8 * g;
-    transpose8(group);
-    lane_layer<false>(group, FORWARD_LANES, g, 4, 0);
-    lane_layer<false>(group, FORWARD_LANES, g, 2, 1);
-    lane_layer<false>(group, FORWARD_LANES, g, 1, 3);
-    transpose8(group);
+// A butterfly with the broadcast twiddle of index m (negated for the inverse transform).
+template <bool Inverse>
+RILO_AVX2 inline void broadcast_butterfly(__m256i& a, __m256i& b, std::size_t m) {
+  const std::int32_t zeta = Inverse ? -ZETAS[m] : ZETAS[m];
+  const auto zeta_qinv =
+      static_cast<std::int32_t>((Inverse ? 0u - static_cast<std::uint32_t>(ZETAS_QINV[m])
+                                         : static_cast<std::uint32_t>(ZETAS_QINV[m])));
+  if constexpr (Inverse) {
+    inverse_butterfly(a, b, _mm256_set1_epi32(zeta), _mm256_set1_epi32(zeta_qinv));
+  } else {
+    forward_butterfly(a, b, _mm256_set1_epi32(zeta), _mm256_set1_epi32(zeta_qinv));
   }
 }
 
+// Butterflies (k, k + dist) over eight registers; pair k uses twiddle index m_of(k).
+template <bool Inverse, typename TwiddleOf>
+RILO_AVX2 inline void register_layer(__m256i (&r)[8], std::size_t dist, TwiddleOf m_of) {
+  for (std::size_t k = 0; k < 8; ++k) {
+    if ((k & dist) == 0) broadcast_butterfly<Inverse>(r[k], r[k + dist], m_of(k));
+  }
+}
+
+// The vectors v[first], v[first + stride], ... (eight of them) into and out of registers.
+RILO_AVX2 inline void gather(__m256i (&r)[8], const __m256i* v, std::size_t first,
+                             std::size_t stride) {
+  for (std::size_t k = 0; k < 8; ++k) r[k] = v[first + k * stride];
+}
+RILO_AVX2 inline void scatter(__m256i* v, const __m256i (&r)[8], std::size_t first,
+                              std::size_t stride) {
+  for (std::size_t k = 0; k < 8; ++k) v[first + k * stride] = r[k];
+}
+
+}  // namespace
+
+// Two passes over memory: layers 128, 64, 32 on vectors j, j+4, ..., j+28; then per group of
+// eight consecutive vectors layers 16 and 8, and the three in-vector layers transposed.
+RILO_AVX2 void ntt(Poly& a) {
+  auto* v = reinterpret_cast<__m256i*>(a.c);
+  __m256i r[8];
+  for (std::size_t j = 0; j < 4; ++j) {
+    gather(r, v, j, 4);
+    register_layer<false>(r, 4, [](std::size_t) { return forward_index(128, 0); });
+    register_layer<false>(r, 2, [](std::size_t k) { return forward_index(64, k / 4); });
+    register_layer<false>(r, 1, [](std::size_t k) { return forward_index(32, k / 2); });
+    scatter(v, r, j, 4);
+  }
+  for (std::size_t g = 0; g < 4; ++g) {
+    gather(r, v, 8 * g, 1);
+    register_layer<false>(r, 2, [g](std::size_t k) { return forward_index(16, 2 * g + k / 4); });
+    register_layer<false>(r, 1, [g](std::size_t k) { return forward_index(8, 4 * g + k / 2); });
+    transpose8(r);
+    lane_layer<false>(r, FORWARD_LANES, g, 4, 0);
+    lane_layer<false>(r, FORWARD_LANES, g, 2, 1);
+    lane_layer<false>(r, FORWARD_LANES, g, 1, 3);
+    transpose8(r);
+    scatter(v, r, 8 * g, 1);
+  }
+}
+
+// The same passes in reverse; the sums are reduced after the layer of distance 8 (four layers
+// in), and the final scaling is applied in the last pass.
 RILO_AVX2 void inv_ntt_to_montgomery(Poly& a) {
   auto* v = reinterpret_cast<__m256i*>(a.c);
+  __m256i r[8];
   for (std::size_t g = 0; g < 4; ++g) {
-    __m256i* group = v + 8 * g;
-    transpose8(group);
-    lane_layer<true>(group, INVERSE_LANES, g, 1, 3);
-    lane_layer<true>(group, INVERSE_LANES, g, 2, 1);
-    lane_layer<true>(group, INVERSE_LANES, g, 4, 0);
-    transpose8(group);
-  }
-  for (std::size_t len = 8; len <= 128; len <<= 1) {
-    const std::size_t lv = len / 8;
-    for (std::size_t start = 0, block = 0; start < 32; start += 2 * lv, ++block) {
-      const std::size_t m = inverse_index(len, block);
-      const __m256i z = _mm256_set1_epi32(-ZETAS[m]);
-      const __m256i zq = _mm256_set1_epi32(
-          static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(ZETAS_QINV[m])));
-      for (std::size_t j = start; j < start + lv; ++j) inverse_butterfly(v[j], v[j + lv], z, zq);
-    }
-    if (len == 8) {  // as in the portable transform: the sums have grown for four layers
-      for (std::size_t j = 0; j < 32; ++j) v[j] = reduce32(v[j]);
-    }
+    gather(r, v, 8 * g, 1);
+    transpose8(r);
+    lane_layer<true>(r, INVERSE_LANES, g, 1, 3);
+    lane_layer<true>(r, INVERSE_LANES, g, 2, 1);
+    lane_layer<true>(r, INVERSE_LANES, g, 4, 0);
+    transpose8(r);
+    register_layer<true>(r, 1, [g](std::size_t k) { return inverse_index(8, 4 * g + k / 2); });
+    for (auto& x : r) x = reduce32(x);
+    register_layer<true>(r, 2, [g](std::size_t k) { return inverse_index(16, 2 * g + k / 4); });
+    scatter(v, r, 8 * g, 1);
   }
   const __m256i f = _mm256_set1_epi32(INV_NTT_SCALE);
   const __m256i fq = _mm256_set1_epi32(
       static_cast<std::int32_t>(static_cast<std::uint32_t>(INV_NTT_SCALE) * QINV));
-  for (std::size_t j = 0; j < 32; ++j) v[j] = montgomery_mul(v[j], f, fq);
+  for (std::size_t j = 0; j < 4; ++j) {
+    gather(r, v, j, 4);
+    register_layer<true>(r, 1, [](std::size_t k) { return inverse_index(32, k / 2); });
+    register_layer<true>(r, 2, [](std::size_t k) { return inverse_index(64, k / 4); });
+    register_layer<true>(r, 4, [](std::size_t) { return inverse_index(128, 0); });
+    for (auto& x : r) x = montgomery_mul(x, f, fq);
+    scatter(v, r, j, 4);
+  }
 }
 
 }  // namespace rilo::crypto::mldsa::avx2

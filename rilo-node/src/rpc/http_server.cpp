@@ -7,6 +7,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -54,6 +55,19 @@ asio::awaitable<beast::error_code> write_answer(beast::tcp_stream& stream,
   co_return ec;
 }
 
+bool expects_continue(const http::request<http::string_body>& req) {
+  auto expect = req.find(http::field::expect);
+  return expect != req.end() && beast::iequals(expect->value(), "100-continue");
+}
+
+// Clients such as curl wait for this before sending a larger body.
+asio::awaitable<void> send_continue(beast::tcp_stream& stream) {
+  http::response<http::empty_body> go_on{http::status::continue_, 11};
+  auto [ec, n] = co_await http::async_write(stream, go_on, use_tuple);
+  (void)ec;
+  (void)n;
+}
+
 // Closes the sending side and reads (a bounded amount, for a bounded time) what the client
 // still sends, so that a refused upload is not answered by a reset that loses the answer.
 asio::awaitable<void> close_gracefully(beast::tcp_stream& stream) {
@@ -88,6 +102,7 @@ asio::awaitable<void> serve_connection(beast::tcp_stream stream,
       request.body_state = BodyState::TooLarge;
     } else {
       parser.body_limit(MAX_BODY_BYTES);
+      if (!parser.is_done() && expects_continue(parser.get())) co_await send_continue(stream);
       request.body_state = co_await read_body(stream, buffer, parser, request.failure);
     }
     const bool client_keep_alive = parser.get().keep_alive();

@@ -116,6 +116,24 @@ TEST_F(HttpServer, BodyLimitIsExactlyTwoMebibytes) {
   EXPECT_EQ(res.result_int(), 413u);
 }
 
+TEST_F(HttpServer, AnswersExpectContinueBeforeTheBody) {
+  tcp::socket socket = connect();
+  std::string body = R"({"method":"echo","params":1})";
+  std::string head =
+      "POST /rpc HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+      "Expect: 100-continue\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n";
+  asio::write(socket, asio::buffer(head));
+  boost::beast::flat_buffer buffer;
+  http::response<http::empty_body> interim;
+  http::read(socket, buffer, interim);
+  EXPECT_EQ(interim.result_int(), 100u);
+  asio::write(socket, asio::buffer(body));
+  http::response<http::string_body> res;
+  http::read(socket, buffer, res);
+  EXPECT_EQ(res.body(), R"({"jsonrpc":"2.0","id":null,"result":1})");
+}
+
 TEST_F(HttpServer, GarbageAndOversizedHeadersCloseOnlyTheirConnection) {
   for (std::string junk :
        {std::string("NOT HTTP AT ALL\r\n\r\n"),

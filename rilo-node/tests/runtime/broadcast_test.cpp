@@ -64,7 +64,8 @@ TEST(Broadcast, DeliversToEverySubscriberFromItsSubscriptionOn) {
 TEST(Broadcast, WaitingReceiverWakesOnSendFromAnotherThread) {
   Runtime rt(2);
   rt.start();
-  Broadcast<int> channel(2);
+  // Room for every item, so a receiver slowed down by a loaded machine cannot lag.
+  Broadcast<int> channel(8);
   auto rx = channel.subscribe();
   std::thread sender([&] {
     for (int i = 0; i < 3; ++i) {

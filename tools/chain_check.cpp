@@ -1,0 +1,102 @@
+// rilo-chain-check DATA_DIR: checks a stopped node's store against its own blocks.
+//
+// It reads the state snapshot, rebuilds the state by applying the stored blocks 0..height
+// in order to a fresh state of the snapshot's chain id, and requires the rebuilt state to
+// equal the snapshot byte for byte in its JSON form. Every height up to the snapshot's
+// must hold a readable block; blocks stored above it (a save the crash interrupted) are
+// counted, not applied. Opens the store for writing (RocksDB replays its log), so give it
+// a copy of a live node's directory.
+//
+// Output on success, one line: {"height":H,"tipHash":"…","blocks":N,"aboveTip":K,
+// "stateRoot":"…"} (height null and blocks 0 for a store without any block); exit 0.
+// On a fault: the reason on standard error, exit 1.
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "node/store_keys.hpp"
+#include "node/store_kv.hpp"
+#include "rilo/state/apply_block.hpp"
+#include "rilo/state/block.hpp"
+#include "rilo/state/chain_state.hpp"
+#include "rilo/state/chain_state_json.hpp"
+#include "rilo/wire/json.hpp"
+
+namespace {
+
+using rilo::node::KvStore;
+using rilo::state::ChainState;
+
+int fail(const std::string& why) {
+  std::cerr << "chain check failed: " << why << '\n';
+  return EXIT_FAILURE;
+}
+
+// Blocks stored at consecutive heights from `from` upward.
+std::uint64_t count_blocks_from(const KvStore& store, std::uint64_t from) {
+  std::uint64_t n = 0;
+  for (;;) {
+    auto value = store.get(rilo::node::block_key(from + n));
+    if (!value || !value->has_value()) return n;
+    ++n;
+  }
+}
+
+int check(const KvStore& store) {
+  auto snapshot_text = store.get(rilo::node::STATE_KEY);
+  if (!snapshot_text) return fail("reading the snapshot: " + snapshot_text.error());
+  std::string out;
+  if (!snapshot_text->has_value()) {
+    const std::uint64_t stray = count_blocks_from(store, 0);
+    if (stray != 0) return fail("blocks stored without a state snapshot");
+    std::cout << "{\"height\":null,\"tipHash\":null,\"blocks\":0,\"aboveTip\":0}\n";
+    return EXIT_SUCCESS;
+  }
+  auto snapshot = rilo::state::chain_state_from_json(**snapshot_text);
+  if (!snapshot) return fail("unreadable snapshot: " + snapshot.error());
+  if (snapshot->before_genesis()) return fail("snapshot of a state without blocks");
+
+  ChainState rebuilt(snapshot->chain_id);
+  for (std::uint64_t h = 0; h <= snapshot->height; ++h) {
+    auto text = store.get(rilo::node::block_key(h));
+    if (!text) return fail("reading block " + std::to_string(h) + ": " + text.error());
+    if (!text->has_value()) return fail("no block stored at height " + std::to_string(h));
+    auto block = rilo::state::block_from_json(**text);
+    if (!block) return fail("unreadable block " + std::to_string(h) + ": " + block.error());
+    auto applied = rebuilt.apply_block(*block);
+    if (!applied) {
+      return fail("block " + std::to_string(h) + " does not apply: " + applied.error().display());
+    }
+  }
+  const std::string rebuilt_json = rilo::state::to_json(rebuilt);
+  if (rebuilt_json != **snapshot_text) {
+    return fail("the snapshot differs from the state rebuilt from the blocks\n snapshot: " +
+                **snapshot_text + "\n rebuilt:  " + rebuilt_json);
+  }
+  const std::uint64_t above = count_blocks_from(store, snapshot->height + 1);
+  out = "{\"height\":";
+  rilo::wire::json::append_u64(out, rebuilt.height);
+  out += ",\"tipHash\":";
+  rilo::wire::json::append_quoted(out, rebuilt.tip_hash);
+  out += ",\"blocks\":";
+  rilo::wire::json::append_u64(out, rebuilt.height + 1);
+  out += ",\"aboveTip\":";
+  rilo::wire::json::append_u64(out, above);
+  out += ",\"stateRoot\":";
+  rilo::wire::json::append_quoted(out, rebuilt.compute_state_root());
+  std::cout << out << "}\n";
+  return EXIT_SUCCESS;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: rilo-chain-check DATA_DIR\n";
+    return 2;
+  }
+  auto store = KvStore::open(argv[1]);
+  if (!store) return fail("opening the store: " + store.error());
+  return check(*store);
+}
