@@ -1,6 +1,7 @@
 #include "p2p/bootnodes.hpp"
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/strand.hpp>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "p2p/connection.hpp"
+#include "runtime/broadcast.hpp"
 #include "runtime/task.hpp"
 
 namespace rilo::p2p {
@@ -37,11 +39,21 @@ std::optional<HostPort> split_host_port(std::string_view address) {
 
 asio::awaitable<void> dialling_loop(std::string address, std::shared_ptr<PeerNode> node,
                                     BootnodeOptions options) {
-  for (;;) {
-    auto socket = co_await dial_bootnode(address);
-    if (socket) {
-      auto gossip = node->subscribe_gossip();
-      co_await handle_peer_stream(std::move(*socket), address, node, std::move(gossip));
+  const auto executor = co_await asio::this_coro::executor;
+  while (!options.keep_dialling || options.keep_dialling()) {
+    // The connection's tasks share the socket, so they run on a strand of their own.
+    const auto connection_strand = asio::make_strand(executor);
+    tcp::socket socket(connection_strand);
+    if (!co_await dial_bootnode(socket, address)) {
+      auto connection =
+          handle_peer_stream(std::move(socket), address, node, node->subscribe_gossip());
+      // Started as a task of its own and waited for through a channel: awaiting it on the
+      // strand directly from this loop trips a GCC 12 coroutine fault.
+      auto finished = std::make_shared<runtime::Broadcast<bool>>(1);
+      auto done = finished->subscribe();
+      asio::co_spawn(connection_strand, std::move(connection),
+                     [finished](const std::exception_ptr&) { finished->send(true); });
+      (void)co_await done.recv();
     }
     co_await runtime::sleep_for(options.redial_delay);
   }
@@ -49,28 +61,23 @@ asio::awaitable<void> dialling_loop(std::string address, std::shared_ptr<PeerNod
 
 }  // namespace
 
-asio::awaitable<Result<tcp::socket, boost::system::error_code>> dial_bootnode(
-    std::string_view address) {
-  const auto executor = co_await asio::this_coro::executor;
+asio::awaitable<boost::system::error_code> dial_bootnode(tcp::socket& socket, std::string address) {
   const auto parts = split_host_port(address);
-  if (!parts) co_return make_err(make_error_code(asio::error::host_not_found));
-  tcp::resolver resolver(executor);
+  if (!parts) co_return make_error_code(asio::error::host_not_found);
+  tcp::resolver resolver(socket.get_executor());
   auto [resolve_error, endpoints] =
       co_await resolver.async_resolve(parts->host, parts->port, use_tuple);
-  if (resolve_error) co_return make_err(resolve_error);
-  if (endpoints.empty()) co_return make_err(make_error_code(asio::error::host_not_found));
-  tcp::socket socket(executor);
+  if (resolve_error) co_return resolve_error;
+  if (endpoints.empty()) co_return make_error_code(asio::error::host_not_found);
   auto [connect_error, endpoint] = co_await asio::async_connect(socket, endpoints, use_tuple);
-  if (connect_error) co_return make_err(connect_error);
-  co_return std::move(socket);
+  co_return connect_error;
 }
 
 void run_bootnode_connector(const asio::any_io_executor& executor,
                             std::vector<std::string> addresses, std::shared_ptr<PeerNode> node,
                             BootnodeOptions options) {
   for (auto& address : addresses) {
-    runtime::spawn_detached(asio::make_strand(executor),
-                            dialling_loop(std::move(address), node, options));
+    runtime::spawn_detached(executor, dialling_loop(std::move(address), node, options));
   }
 }
 

@@ -13,13 +13,13 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "p2p/peer_node.hpp"
-#include "rilo/common/result.hpp"
 
 namespace rilo::p2p {
 
@@ -27,16 +27,19 @@ inline constexpr std::chrono::seconds REDIAL_DELAY_SECS{5};
 
 struct BootnodeOptions {
   std::chrono::milliseconds redial_delay = REDIAL_DELAY_SECS;
+  // Asked before every dial; a loop ends when it answers false. The node's loops never end;
+  // tests wind theirs down with it.
+  std::function<bool()> keep_dialling;
 };
 
 void run_bootnode_connector(const boost::asio::any_io_executor& executor,
                             std::vector<std::string> addresses, std::shared_ptr<PeerNode> node,
                             BootnodeOptions options = {});
 
-// Resolves "host:port" and connects to the first resolved address that accepts; the socket
-// is bound to the calling coroutine's executor. Fails with the resolver's error, "could not
-// resolve to any address" (host_not_found) when nothing resolves, or the last connect error.
-boost::asio::awaitable<Result<boost::asio::ip::tcp::socket, boost::system::error_code>>
-dial_bootnode(std::string_view address);
+// Resolves "host:port" and connects `socket` to the first resolved address that accepts.
+// Fails with the resolver's error, "could not resolve to any address" (host_not_found) when
+// nothing resolves, or the last connection error.
+boost::asio::awaitable<boost::system::error_code> dial_bootnode(
+    boost::asio::ip::tcp::socket& socket, std::string address);
 
 }  // namespace rilo::p2p

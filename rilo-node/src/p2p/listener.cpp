@@ -35,10 +35,12 @@ asio::awaitable<void> run_p2p_listener(tcp::acceptor& acceptor, std::shared_ptr<
                                        ListenerOptions options) {
   const auto executor = co_await asio::this_coro::executor;
   while (acceptor.is_open()) {
-    auto [error, socket] = co_await acceptor.async_accept(asio::make_strand(executor),
-                                                          asio::as_tuple(asio::use_awaitable));
+    const auto connection_strand = asio::make_strand(executor);
+    auto [error, socket] =
+        co_await acceptor.async_accept(connection_strand, asio::as_tuple(asio::use_awaitable));
     if (error) {
       if (!acceptor.is_open()) break;
+      if (options.on_accept_error) options.on_accept_error(error);
       if (!concerns_one_connection(error)) co_await runtime::sleep_for(options.accept_error_pause);
       continue;
     }

@@ -12,6 +12,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,8 @@ inline constexpr std::chrono::milliseconds ACCEPT_ERROR_PAUSE{100};
 
 struct ListenerOptions {
   std::chrono::milliseconds accept_error_pause = ACCEPT_ERROR_PAUSE;
+  // Told of every failed accept (nothing is reported otherwise); for observing the listener.
+  std::function<void(const boost::system::error_code&)> on_accept_error;
 };
 
 boost::asio::awaitable<void> run_p2p_listener(boost::asio::ip::tcp::acceptor& acceptor,

@@ -46,7 +46,8 @@ asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, Blocks answ
 }
 
 asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, NewBlock announce) {
-  const std::uint64_t next_height = (co_await node.chain_tip()).next_height();
+  const ChainTip tip = co_await node.chain_tip();
+  const std::uint64_t next_height = tip.next_height();
   if (announce.block.header.height > next_height) {
     // A gap: pull what is missing instead; the announced block comes along with it.
     co_await request_from(stream, next_height);

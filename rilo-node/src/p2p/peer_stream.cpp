@@ -12,7 +12,8 @@ asio::awaitable<boost::system::error_code> PeerStream::send_payload(std::string 
 }
 
 asio::awaitable<boost::system::error_code> PeerStream::send(P2pMessage message) {
-  co_return co_await send_payload(write_message(message));
+  std::string payload = write_message(message);
+  co_return co_await send_payload(std::move(payload));
 }
 
 void PeerStream::close() {

@@ -45,7 +45,7 @@ TEST(PeerConnection, GreetingStartsAPullOnlyWhenThePeerMayHaveMore) {
   for (const auto& c : cases) {
     ConnectionHarness h(c.local_blocks);
     h.run([&]() -> asio::awaitable<void> {
-      CO_ASSERT_TRUE(co_await h.peer->expect<Hello>());
+      CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
       co_await h.peer->send(hello_message(TEST_CHAIN_ID, c.peer_height, "whatever"));
       if (c.request) {
         auto request = co_await h.peer->expect<GetBlocks>();
@@ -61,7 +61,7 @@ TEST(PeerConnection, GreetingStartsAPullOnlyWhenThePeerMayHaveMore) {
 TEST(PeerConnection, AnotherChainIdEndsTheConnectionAndMarksThePeerDisconnected) {
   ConnectionHarness h(3);
   h.run([&]() -> asio::awaitable<void> {
-    CO_ASSERT_TRUE(co_await h.peer->expect<Hello>());
+    CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
     co_await h.peer->send(hello_message(TEST_CHAIN_ID + 1, 100, "x"));
     EXPECT_TRUE(co_await h.peer->closed_within());
     EXPECT_TRUE(h.connection_returned);
@@ -75,7 +75,7 @@ TEST(PeerConnection, AnotherChainIdEndsTheConnectionAndMarksThePeerDisconnected)
 TEST(PeerConnection, AnswersGetBlocksWithAtMostSixtyFourStoredBlocks) {
   ConnectionHarness h(150);
   h.run([&]() -> asio::awaitable<void> {
-    CO_ASSERT_TRUE(co_await h.peer->expect<Hello>());
+    CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
     struct Case {
       std::uint64_t from;
       std::size_t count;
@@ -98,7 +98,7 @@ TEST(PeerConnection, FreshNodePullsAWholeChainAndStopsAtTheFirstEmptyAnswer) {
   FakePeerNode source(TEST_CHAIN_ID);
   source.fill_chain(150);
   h.run([&]() -> asio::awaitable<void> {
-    CO_ASSERT_TRUE(co_await h.peer->expect<Hello>());
+    CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
     co_await h.peer->send(hello_message(TEST_CHAIN_ID, 149, source.tip.tip_hash));
     std::vector<std::size_t> answers;
     for (;;) {
@@ -119,7 +119,7 @@ TEST(PeerConnection, FreshNodePullsAWholeChainAndStopsAtTheFirstEmptyAnswer) {
 TEST(PeerConnection, BlocksInDescendingOrderAreOfferedAscendingAndTheRequestFollowsTheLast) {
   ConnectionHarness h(2);
   h.run([&]() -> asio::awaitable<void> {
-    CO_ASSERT_TRUE(co_await h.peer->expect<Hello>());
+    CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
     std::vector<state::Block> descending = {sample_block(4), sample_block(3), sample_block(2)};
     co_await h.peer->send(blocks_message(std::move(descending)));
     auto request = co_await h.peer->expect<GetBlocks>();
@@ -138,7 +138,7 @@ TEST(PeerConnection, BlocksInDescendingOrderAreOfferedAscendingAndTheRequestFoll
 TEST(PeerConnection, NewBlockAtTheNextHeightIsOfferedAndAGapIsPulledInstead) {
   ConnectionHarness h(5);
   h.run([&]() -> asio::awaitable<void> {
-    CO_ASSERT_TRUE(co_await h.peer->expect<Hello>());
+    CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
     co_await h.peer->send(new_block_message(sample_block(7)));  // next height is 5
     auto request = co_await h.peer->expect<GetBlocks>();
     CO_ASSERT_TRUE(request);
@@ -156,7 +156,7 @@ TEST(PeerConnection, NewBlockAtTheNextHeightIsOfferedAndAGapIsPulledInstead) {
 TEST(PeerConnection, NewTxIsAdmittedWithoutAnAnswer) {
   ConnectionHarness h(1);
   h.run([&]() -> asio::awaitable<void> {
-    CO_ASSERT_TRUE(co_await h.peer->expect<Hello>());
+    CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
     co_await h.peer->send(new_tx_message(sample_transaction(4)));
     EXPECT_TRUE(co_await h.peer->silent_for(QUIET));
     CO_ASSERT_EQ(h.node->admitted_txs.size(), 1u);
@@ -168,7 +168,7 @@ TEST(PeerConnection, NewTxIsAdmittedWithoutAnAnswer) {
 TEST(PeerConnection, UnreadableFramesAreSkipped) {
   ConnectionHarness h(3);
   h.run([&]() -> asio::awaitable<void> {
-    CO_ASSERT_TRUE(co_await h.peer->expect<Hello>());
+    CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
     const std::vector<std::string> unreadable = {R"({"kind":"Ping"})",
                                                  "{not json",
                                                  R"({"kind":"GetBlocks"})",
@@ -188,7 +188,7 @@ TEST(PeerConnection, RefusedFrameLengthsEndTheConnection) {
   for (std::uint32_t length : {0u, MAX_FRAME_LEN + 1, 0xffffffffu}) {
     ConnectionHarness h(3);
     h.run([&]() -> asio::awaitable<void> {
-      CO_ASSERT_TRUE(co_await h.peer->expect<Hello>());
+      CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
       const auto header = encode_frame_length(length);
       co_await h.peer->send_bytes(std::string(header.begin(), header.end()) + "{}");
       EXPECT_TRUE(co_await h.peer->closed_within()) << length;
@@ -200,7 +200,7 @@ TEST(PeerConnection, RefusedFrameLengthsEndTheConnection) {
 TEST(PeerConnection, GossipReachesThePeerInOrder) {
   ConnectionHarness h(1);
   h.run([&]() -> asio::awaitable<void> {
-    CO_ASSERT_TRUE(co_await h.peer->expect<Hello>());
+    CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
     h.node->gossip.send(sample_block(1));
     h.node->gossip.send(sample_transaction(9));
     auto block = co_await h.peer->expect<NewBlock>();
@@ -217,7 +217,7 @@ TEST(PeerConnection, GossipReachesThePeerInOrder) {
 TEST(PeerConnection, FramesFromReaderAndWriterNeverInterleave) {
   ConnectionHarness h(32);
   h.run([&]() -> asio::awaitable<void> {
-    CO_ASSERT_TRUE(co_await h.peer->expect<Hello>());
+    CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
     state::Block big = sample_block(32);
     big.txs.assign(100, sample_transaction(1));
     for (int i = 0; i < 10; ++i) {
@@ -241,9 +241,10 @@ TEST(PeerConnection, LaggingWriterIsDroppedWhileTheReaderKeepsAnswering) {
   h.connect();
   for (int i = 0; i < 300; ++i) h.node->gossip.send(sample_transaction(i));
   h.run([&]() -> asio::awaitable<void> {
-    CO_ASSERT_TRUE(co_await h.peer->expect<Hello>());
+    CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
     for (int i = 0; i < 50 && !h.connection_returned; ++i) {
-      asio::steady_timer pause(co_await asio::this_coro::executor, milliseconds(10));
+      const auto executor = co_await asio::this_coro::executor;
+      asio::steady_timer pause(executor, milliseconds(10));
       co_await pause.async_wait(asio::use_awaitable);
     }
     EXPECT_TRUE(h.connection_returned);

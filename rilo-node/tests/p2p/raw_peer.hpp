@@ -91,6 +91,13 @@ class RawPeer : public std::enable_shared_from_this<RawPeer> {
     co_return std::get<T>(std::move(*m));
   }
 
+  // Whether the next message is of kind T (a plain value, safe to test inside co_await).
+  template <typename T>
+  boost::asio::awaitable<bool> receives(ms limit = ms(5000)) {
+    auto m = co_await expect<T>(limit);
+    co_return m.has_value();
+  }
+
   // True when nothing arrives for `quiet` (the stream may stay open).
   boost::asio::awaitable<bool> silent_for(ms quiet) {
     auto m = co_await next(quiet);
