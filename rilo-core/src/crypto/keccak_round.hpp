@@ -29,11 +29,11 @@ template <typename Lane>
   const Lane c2 = a[2] ^ a[7] ^ a[12] ^ a[17] ^ a[22];
   const Lane c3 = a[3] ^ a[8] ^ a[13] ^ a[18] ^ a[23];
   const Lane c4 = a[4] ^ a[9] ^ a[14] ^ a[19] ^ a[24];
-  const Lane d0 = c4 ^ (c1 << 1) ^ (c1 >> 63);
-  const Lane d1 = c0 ^ (c2 << 1) ^ (c2 >> 63);
-  const Lane d2 = c1 ^ (c3 << 1) ^ (c3 >> 63);
-  const Lane d3 = c2 ^ (c4 << 1) ^ (c4 >> 63);
-  const Lane d4 = c3 ^ (c0 << 1) ^ (c0 >> 63);
+  const Lane d0 = c4 ^ ((c1 << 1) | (c1 >> 63));
+  const Lane d1 = c0 ^ ((c2 << 1) | (c2 >> 63));
+  const Lane d2 = c1 ^ ((c3 << 1) | (c3 >> 63));
+  const Lane d3 = c2 ^ ((c4 << 1) | (c4 >> 63));
+  const Lane d4 = c3 ^ ((c0 << 1) | (c0 >> 63));
   Lane t, b0, b1, b2, b3, b4;
   b0 = a[0] ^ d0;
   t = a[6] ^ d1;

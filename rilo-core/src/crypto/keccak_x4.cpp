@@ -59,23 +59,15 @@ void absorb_equal(KeccakX4State& s, const std::array<ByteView, 4>& in, std::uint
   keccak_f1600_x4(s);
 }
 
-// Absorbs texts of different lengths one at a time with the scalar permutation, then places
-// the four padded-and-permuted states side by side.
+// Absorbs texts of different lengths one at a time with the scalar sponge, then places the
+// four padded-and-permuted states side by side.
 template <std::size_t Rate>
 void absorb_each(KeccakX4State& s, const std::array<ByteView, 4>& in, std::uint8_t domain) {
   for (int j = 0; j < 4; ++j) {
-    std::uint64_t lanes[25] = {};
-    auto* bytes = reinterpret_cast<std::uint8_t*>(lanes);
-    ByteView rest = in[j];
-    for (; rest.size() >= Rate; rest = rest.subspan(Rate)) {
-      for (std::size_t k = 0; k < Rate; ++k) bytes[k] ^= rest[k];
-      keccak_f1600(lanes);
-    }
-    for (std::size_t k = 0; k < rest.size(); ++k) bytes[k] ^= rest[k];
-    bytes[rest.size()] ^= domain;
-    bytes[Rate - 1] ^= 0x80;
-    keccak_f1600(lanes);
-    for (int i = 0; i < 25; ++i) s.lanes[i][j] = lanes[i];
+    KeccakSponge<Rate> sponge;
+    sponge.absorb(in[j]);
+    sponge.pad(domain);
+    for (int i = 0; i < 25; ++i) s.lanes[i][j] = sponge.lanes()[i];
   }
 }
 

@@ -50,6 +50,7 @@ bool attempt(SignSecrets& s, const Matrix& a, const std::uint8_t mu[MU_BYTES],
   h.absorb(ByteView(mu, MU_BYTES));
   h.absorb(s.w1_packed);
   h.squeeze(s.ctilde);
+  wipe(h);
   sample_in_ball(s.c, s.ctilde);
   ntt(s.c);
 

@@ -30,6 +30,7 @@ Result<std::optional<std::string>, std::string> KvStore::get(std::string_view ke
 }
 
 Result<void, std::string> KvStore::write_synced(const std::vector<Entry>& entries) {
+  if (write_fault_) return make_err(*write_fault_);
   rocksdb::WriteBatch batch;
   for (const auto& [key, value] : entries) {
     rocksdb::Status status = batch.Put(key, value);

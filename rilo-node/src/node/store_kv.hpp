@@ -42,10 +42,16 @@ class KvStore {
   Result<void, std::string> write_synced(const std::vector<Entry>& entries);
   // Every key in byte order (diagnostics and tests).
   std::vector<std::string> keys() const;
+  // Fault injection for tests: while set, write_synced writes nothing and fails with this
+  // description.
+  void fail_writes_with(std::optional<std::string> description) {
+    write_fault_ = std::move(description);
+  }
 
  private:
   explicit KvStore(std::unique_ptr<rocksdb::DB> db);
   std::unique_ptr<rocksdb::DB> db_;
+  std::optional<std::string> write_fault_;
 };
 
 }  // namespace rilo::node

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
+#include <cstddef>
 #include <utility>
 
 #include "runtime/async_mutex.hpp"
@@ -41,6 +42,8 @@ class Locked {
     auto guard = co_await mutex_.lock();
     co_return LockedGuard<T>(std::move(guard), value_);
   }
+  // Tasks waiting for the lock right now (diagnostics and tests).
+  std::size_t waiting_count() { return mutex_.waiting_count(); }
 
  private:
   AsyncMutex mutex_;

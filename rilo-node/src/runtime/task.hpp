@@ -14,9 +14,14 @@
 
 #include <atomic>
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/execution/outstanding_work.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/prefer.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -25,6 +30,7 @@
 #include <cstddef>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -37,18 +43,73 @@ void spawn_detached(const Executor& executor, boost::asio::awaitable<void> task)
   boost::asio::co_spawn(executor, std::move(task), [](const std::exception_ptr&) {});
 }
 
+namespace detail {
+// co_spawn needs a default-constructible result; results such as Result<T, E> are not, so
+// spawned work hands them over inside an optional.
+template <typename T>
+boost::asio::awaitable<std::optional<T>> as_optional(boost::asio::awaitable<T> task) {
+  co_return std::optional<T>(co_await std::move(task));
+}
+}  // namespace detail
+
 template <typename Executor, typename T>
 T block_on(const Executor& executor, boost::asio::awaitable<T> task) {
-  return boost::asio::co_spawn(executor, std::move(task), boost::asio::use_future).get();
+  if constexpr (std::is_void_v<T>) {
+    boost::asio::co_spawn(executor, std::move(task), boost::asio::use_future).get();
+  } else {
+    return *boost::asio::co_spawn(executor, detail::as_optional(std::move(task)),
+                                  boost::asio::use_future)
+                .get();
+  }
 }
 
+// Written as one asynchronous operation rather than a coroutine around co_spawn: GCC 12
+// miscompiles that form for class-type results (double destruction).
 template <typename Function>
-auto run_blocking(boost::asio::any_io_executor pool, Function fn)
-    -> boost::asio::awaitable<std::invoke_result_t<Function&>> {
+auto run_blocking(boost::asio::any_io_executor pool, Function fn) {
   using R = std::invoke_result_t<Function&>;
-  co_return co_await boost::asio::co_spawn(
-      pool, [f = std::move(fn)]() mutable -> boost::asio::awaitable<R> { co_return f(); },
-      boost::asio::use_awaitable);
+  static_assert(std::is_void_v<R> || std::is_default_constructible_v<R>,
+                "the result is handed over through a default-constructed value");
+  auto initiation = [pool](auto handler, Function f) {
+    // Keep the awaiting side's executor busy while the work runs, then resume on it.
+    boost::asio::any_io_executor resume_on =
+        boost::asio::prefer(boost::asio::get_associated_executor(handler),
+                            boost::asio::execution::outstanding_work.tracked);
+    boost::asio::post(pool, [handler = std::move(handler), f = std::move(f),
+                             resume_on = std::move(resume_on)]() mutable {
+      std::exception_ptr error;
+      if constexpr (std::is_void_v<R>) {
+        try {
+          f();
+        } catch (...) {
+          error = std::current_exception();
+        }
+        boost::asio::post(resume_on, [handler = std::move(handler), error]() mutable {
+          std::move(handler)(error);
+        });
+      } else {
+        R result{};
+        try {
+          result = f();
+        } catch (...) {
+          error = std::current_exception();
+        }
+        boost::asio::post(
+            resume_on, [handler = std::move(handler), error, result = std::move(result)]() mutable {
+              std::move(handler)(error, std::move(result));
+            });
+      }
+    });
+  };
+  if constexpr (std::is_void_v<R>) {
+    return boost::asio::async_initiate<decltype(boost::asio::use_awaitable),
+                                       void(std::exception_ptr)>(
+        std::move(initiation), boost::asio::use_awaitable, std::move(fn));
+  } else {
+    return boost::asio::async_initiate<decltype(boost::asio::use_awaitable),
+                                       void(std::exception_ptr, R)>(
+        std::move(initiation), boost::asio::use_awaitable, std::move(fn));
+  }
 }
 
 template <typename Rep, typename Period>

@@ -8,6 +8,7 @@
 #include <boost/asio/use_future.hpp>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <stdexcept>
 
 #include "runtime/runtime.hpp"
@@ -19,12 +20,26 @@ inline constexpr std::chrono::seconds TEST_TIME_BOUND{60};
 template <typename T>
 T run_bounded(Runtime& rt, boost::asio::awaitable<T> task,
               std::chrono::seconds bound = TEST_TIME_BOUND) {
-  auto fut = boost::asio::co_spawn(rt.executor(), std::move(task), boost::asio::use_future);
+  auto wrapped = [](boost::asio::awaitable<T> t) -> boost::asio::awaitable<std::optional<T>> {
+    co_return std::optional<T>(co_await std::move(t));
+  };
+  auto fut =
+      boost::asio::co_spawn(rt.executor(), wrapped(std::move(task)), boost::asio::use_future);
   if (fut.wait_for(bound) != std::future_status::ready) {
     ADD_FAILURE() << "task did not finish in time";
     std::abort();  // the task still references the test's objects
   }
-  return fut.get();
+  return std::move(*fut.get());
+}
+
+inline void run_bounded(Runtime& rt, boost::asio::awaitable<void> task,
+                        std::chrono::seconds bound = TEST_TIME_BOUND) {
+  auto fut = boost::asio::co_spawn(rt.executor(), std::move(task), boost::asio::use_future);
+  if (fut.wait_for(bound) != std::future_status::ready) {
+    ADD_FAILURE() << "task did not finish in time";
+    std::abort();
+  }
+  fut.get();
 }
 
 }  // namespace rilo::runtime::testing

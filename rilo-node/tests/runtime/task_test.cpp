@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "runtime/runtime.hpp"
 #include "runtime_test_support.hpp"
@@ -35,6 +36,21 @@ TEST(RunBlocking, RunsOnThePoolAndResumesOnTheRuntime) {
   EXPECT_EQ(t.value, 42);
   EXPECT_NE(t.worker, t.caller);
   EXPECT_NE(t.worker, t.resumed);  // back on an io_context worker, not the pool thread
+}
+
+TEST(RunBlocking, MovesClassResultsAndCapturesThrough) {
+  Runtime rt(2);
+  rt.start();
+  auto joined = run_bounded(rt, [&]() -> asio::awaitable<std::vector<std::string>> {
+    std::vector<std::string> parts{std::string(100, 'a'), std::string(100, 'b')};
+    auto work = [p = std::move(parts)]() mutable {
+      p.push_back(std::string(100, 'c'));
+      return std::move(p);
+    };
+    co_return co_await run_blocking(rt.blocking_executor(), std::move(work));
+  }());
+  ASSERT_EQ(joined.size(), 3u);
+  EXPECT_EQ(joined[2], std::string(100, 'c'));
 }
 
 TEST(RunBlocking, ExceptionReachesTheAwaitingTask) {

@@ -36,6 +36,8 @@ class KeccakSponge {
   void squeeze(std::span<std::uint8_t> out);
   void reset() { *this = KeccakSponge{}; }
   bool squeezing() const { return squeezing_; }
+  // The 25 lanes, for callers that carry on with the state elsewhere (the four-way sponges).
+  const std::uint64_t* lanes() const { return lanes_; }
 
  private:
   std::uint64_t lanes_[25] = {};

@@ -1,0 +1,57 @@
+// NodeShared::accept_block_from_peer and accept_blocks.
+#include <algorithm>
+
+#include "node/shared.hpp"
+#include "rilo/state/apply_block.hpp"
+#include "rilo/wire/preimage.hpp"
+
+namespace rilo::node {
+
+namespace {
+
+std::set<std::string, std::less<>> tx_hashes_of(const state::Block& block) {
+  std::set<std::string, std::less<>> hashes;
+  for (const auto& tx : block.txs) {
+    auto hash = wire::tx_hash_hex(tx);
+    if (hash.ok()) hashes.insert(std::move(hash).value());
+  }
+  return hashes;
+}
+
+}  // namespace
+
+boost::asio::awaitable<AcceptOutcome> NodeShared::accept_block_from_peer(state::Block block) {
+  {
+    auto chain_guard = co_await chain.lock();
+    const state::ChainState& committed = chain_guard->state();
+    if (chain_guard->has_any_blocks() && block.header.height <= committed.height) co_return false;
+    // Apply to a copy and commit it only once the block is stored, so a failed write leaves
+    // the committed state as the store knows it.
+    state::ChainState next = committed;
+    auto applied = next.apply_block(block);
+    if (!applied.ok()) co_return make_err("block apply failed: " + applied.error().display());
+    auto saved = chain_guard->save_block_and_state(block, std::move(next));
+    if (!saved.ok()) co_return make_err(std::move(saved).error());
+  }
+
+  auto mined = tx_hashes_of(block);
+  if (!mined.empty()) {
+    auto mempool_guard = co_await mempool.lock();
+    mempool_guard->remove_mined(mined);
+  }
+  co_return true;
+}
+
+boost::asio::awaitable<std::uint64_t> NodeShared::accept_blocks(std::vector<state::Block> blocks) {
+  std::stable_sort(blocks.begin(), blocks.end(), [](const state::Block& a, const state::Block& b) {
+    return a.header.height < b.header.height;
+  });
+  std::uint64_t stored = 0;
+  for (auto& block : blocks) {
+    auto outcome = co_await accept_block_from_peer(std::move(block));
+    if (outcome.ok() && outcome.value()) ++stored;
+  }
+  co_return stored;
+}
+
+}  // namespace rilo::node

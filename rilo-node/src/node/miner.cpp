@@ -1,0 +1,127 @@
+#include "node/miner.hpp"
+
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include "rilo/pow/nonce_search.hpp"
+#include "rilo/state/candidate.hpp"
+#include "rilo/wire/hex.hpp"
+#include "runtime/task.hpp"
+
+namespace rilo::node {
+
+namespace asio = boost::asio;
+
+namespace {
+
+// Nonces tried per search call; the search resumes after them until one qualifies.
+constexpr std::uint64_t NONCE_BATCH = 1u << 16;
+
+std::string member_text(const wire::json::Value& info, const char* name) {
+  const wire::json::Value* v = info.find(name);
+  return v ? wire::json::to_compact(*v) : "null";
+}
+
+void write_line(std::ostream& os, const std::string& line) {
+  os << line + "\n" << std::flush;  // one write per line: lines from tasks never interleave
+}
+
+}  // namespace
+
+void seal_block(state::Block& block) {
+  const Bytes input = block.header.pow_input_bytes();
+  std::uint64_t start = block.header.nonce;
+  for (;;) {
+    const std::uint64_t room = UINT64_MAX - start;
+    auto outcome = pow::search_nonce(input, block.header.difficulty, start,
+                                     room < NONCE_BATCH ? room + 1 : NONCE_BATCH);
+    if (outcome.found) {
+      block.header.nonce = outcome.found->nonce;
+      block.pow_hash = wire::to_hex(outcome.found->pow_hash);
+      block.hash = block.header.block_hash_hex();
+      return;
+    }
+    if (room < NONCE_BATCH) throw std::runtime_error("nonce space exhausted");
+    start += outcome.tried;
+  }
+}
+
+asio::awaitable<Result<state::Block, std::string>> NodeShared::mine_one_block_sync(
+    asio::any_io_executor blocking) {
+  const std::uint64_t timestamp = unix_time_now();
+  std::vector<wire::SignedTransaction> offered;
+  {
+    auto mempool_guard = co_await mempool.lock();
+    offered = mempool_guard->transactions();
+  }
+  state::Block block;
+  {
+    auto chain_guard = co_await chain.lock();
+    auto candidate =
+        chain_guard->state().build_candidate_block(miner_address, std::move(offered), timestamp);
+    if (!candidate.ok()) co_return make_err(candidate.error().display());
+    block = std::move(candidate->block);
+  }
+
+  auto search = [b = std::move(block)]() mutable {
+    seal_block(b);
+    return std::move(b);
+  };
+  try {
+    block = co_await runtime::run_blocking(blocking, std::move(search));
+  } catch (const std::exception& e) {
+    co_return make_err(std::string(e.what()));
+  }
+
+  auto outcome = co_await accept_block_from_peer(block);
+  if (!outcome.ok()) co_return make_err(std::move(outcome).error());
+  if (!outcome.value()) co_return make_err(std::string("mined block became stale"));
+  gossip.send(OutboundGossip(block));
+  co_return block;
+}
+
+PaceStep pace_after_success(std::chrono::steady_clock::time_point tick,
+                            std::chrono::steady_clock::duration pace,
+                            std::chrono::steady_clock::time_point now) {
+  const auto next = tick + pace;
+  if (now < next) return {next, true};
+  return {now, false};
+}
+
+std::chrono::seconds miner_pace(std::uint64_t block_pace_secs) {
+  return std::chrono::seconds(block_pace_secs == 0 ? 1 : block_pace_secs);
+}
+
+asio::awaitable<void> run_miner_cycles(std::shared_ptr<NodeShared> shared, MinerSchedule schedule,
+                                       asio::any_io_executor blocking, MinerOutput output,
+                                       std::optional<std::uint64_t> max_cycles) {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point next_tick = Clock::now();
+  for (std::uint64_t cycle = 0; !max_cycles || cycle < *max_cycles; ++cycle) {
+    auto mined = co_await shared->mine_one_block_sync(blocking);
+    if (mined.ok()) {
+      const auto info = co_await shared->chain_info();
+      write_line(output.out, "[miner] mined block height=" + member_text(info, "height") +
+                                 " tip=" + member_text(info, "tipHash") +
+                                 " burned=" + member_text(info, "totalBurnedPulse") +
+                                 " mempool=" + member_text(info, "mempoolCount"));
+      const PaceStep step = pace_after_success(next_tick, schedule.pace, Clock::now());
+      next_tick = step.next_tick;
+      if (step.sleep) co_await runtime::sleep_until(next_tick);
+    } else {
+      write_line(output.err, "[miner] warning: " + mined.error());
+      co_await runtime::sleep_for(schedule.retry_delay);
+      next_tick = Clock::now();
+    }
+  }
+}
+
+asio::awaitable<void> run_miner_loop(std::shared_ptr<NodeShared> shared,
+                                     std::uint64_t block_pace_secs,
+                                     asio::any_io_executor blocking) {
+  co_await run_miner_cycles(std::move(shared), {miner_pace(block_pace_secs), MINER_RETRY_DELAY},
+                            std::move(blocking), {std::cout, std::cerr}, std::nullopt);
+}
+
+}  // namespace rilo::node

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "node_fixture.hpp"
+#include "rilo/state/apply_block.hpp"
+#include "rilo/state/genesis.hpp"
+
+namespace rilo::node {
+namespace {
+
+using testing::next_block;
+using testing::NodeFixture;
+using testing::signed_transfer;
+using testing::test_key;
+
+// Blocks 1..n on top of `base`, each built on the state after the previous one.
+std::vector<state::Block> chain_of(state::ChainState base, const std::string& miner, int n) {
+  std::vector<state::Block> blocks;
+  for (int i = 0; i < n; ++i) {
+    blocks.push_back(next_block(base, miner));
+    EXPECT_TRUE(base.apply_block(blocks.back()).ok());
+  }
+  return blocks;
+}
+
+TEST(Acceptance, OnlyBlocksAboveTheTipPassTheGate) {
+  NodeFixture node;
+  for (int i = 0; i < 3; ++i) node.extend();
+  const state::ChainState before = node.committed();
+  ASSERT_EQ(before.height, 3u);
+  auto tx = signed_transfer(test_key(0), 0, test_key(1).address, 1000);
+  ASSERT_TRUE(node.submit(tx).ok());
+
+  // A different block at the tip's height, and an older height: ignored, nothing changes.
+  auto rival = next_block(node.committed(), test_key(1).address);
+  for (std::uint64_t h : {3u, 1u}) {
+    auto block = rival;
+    block.header.height = h;
+    auto outcome = node.accept(block);
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_FALSE(outcome.value());
+  }
+  EXPECT_EQ(node.committed(), before);
+  EXPECT_EQ(node.pending().size(), 1u);
+
+  auto skipping = next_block(node.committed(), test_key(0).address);
+  skipping.header.height = 5;
+  auto refused = node.accept(skipping);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(),
+            "block apply failed: block validation error: expected height 4, got 5");
+  EXPECT_EQ(node.committed(), before);
+}
+
+TEST(Acceptance, NodeWithoutGenesisTakesAValidGenesisOnly) {
+  NodeFixture node(false);
+  auto genesis =
+      state::ChainState::genesis_block(testing::TEST_CHAIN_ID, test_key(2).address, 1'700'000'000);
+  auto later = genesis;
+  later.header.height = 5;
+  auto refused = node.accept(later);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(),
+            "block apply failed: block validation error: expected height 0, got 5");
+  auto stored = node.accept(genesis);
+  ASSERT_TRUE(stored.ok());
+  EXPECT_TRUE(stored.value());
+  EXPECT_EQ(node.committed().tip_hash, genesis.hash);
+}
+
+TEST(Acceptance, AcceptBlocksSortsByHeightAndCountsStored) {
+  NodeFixture node;
+  auto blocks = chain_of(node.committed(), test_key(0).address, 3);
+  EXPECT_EQ(node.run(node.shared->accept_blocks({})), 0u);
+  EXPECT_EQ(node.run(node.shared->accept_blocks({blocks[2], blocks[0], blocks[1]})), 3u);
+  EXPECT_EQ(node.committed().tip_hash, blocks[2].hash);
+
+  NodeFixture other;
+  auto first = chain_of(other.committed(), test_key(0).address, 1)[0];
+  auto second = chain_of(other.committed(), test_key(1).address, 1)[0];
+  EXPECT_EQ(other.run(other.shared->accept_blocks({first, second})), 1u);
+  EXPECT_EQ(other.committed().tip_hash, first.hash);
+}
+
+// The fault this guards against: the block was applied to the committed state before it was
+// stored, so a failed write left the node ahead of its store.
+TEST(Acceptance, FailedStoreLeavesCommittedStateAndMempoolUnchanged) {
+  NodeFixture node;
+  auto tx = signed_transfer(test_key(0), 0, test_key(1).address, 1000);
+  ASSERT_TRUE(node.submit(tx).ok());
+  const state::ChainState before = node.committed();
+  auto block = next_block(before, test_key(0).address, {tx});
+
+  auto set_fault = [&](std::optional<std::string> fault) {
+    node.run([](NodeShared& s, std::optional<std::string> f) -> boost::asio::awaitable<void> {
+      auto chain = co_await s.chain.lock();
+      chain->store().fail_writes_with(std::move(f));
+    }(*node.shared, std::move(fault)));
+  };
+  set_fault("IO error: no space left on device");
+  auto refused = node.accept(block);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "IO error: no space left on device");
+  EXPECT_EQ(node.committed(), before);
+  EXPECT_EQ(node.pending().size(), 1u);
+
+  set_fault(std::nullopt);
+  auto stored = node.accept(block);
+  ASSERT_TRUE(stored.ok());
+  EXPECT_TRUE(stored.value());
+  EXPECT_TRUE(node.pending().empty());
+}
+
+}  // namespace
+}  // namespace rilo::node

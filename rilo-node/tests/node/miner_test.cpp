@@ -1,0 +1,160 @@
+#include "node/miner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <future>
+#include <sstream>
+
+#include "node_fixture.hpp"
+#include "rilo/pow/target.hpp"
+#include "runtime/task.hpp"
+
+namespace rilo::node {
+namespace {
+
+namespace asio = boost::asio;
+using testing::NodeFixture;
+using testing::signed_transfer;
+using testing::test_key;
+
+TEST(Miner, MinedBlockIsStoredAnnouncedAndTakesTheMempool) {
+  NodeFixture node;
+  auto rx = node.shared->gossip.subscribe();
+  auto tx = signed_transfer(test_key(0), 0, test_key(1).address, 5000);
+  ASSERT_TRUE(node.submit(tx, false).ok());
+
+  auto mined = node.run(node.shared->mine_one_block_sync(node.rt.blocking_executor()));
+  ASSERT_TRUE(mined.ok()) << mined.error();
+  EXPECT_EQ(mined->header.height, 1u);
+  EXPECT_EQ(mined->txs, std::vector<wire::SignedTransaction>{tx});
+  EXPECT_EQ(node.committed().tip_hash, mined->hash);
+  EXPECT_TRUE(node.pending().empty());
+
+  auto announced = node.run(rx.recv());
+  ASSERT_TRUE(announced.ok());
+  ASSERT_TRUE(std::holds_alternative<state::Block>(announced.value()));
+  EXPECT_EQ(std::get<state::Block>(announced.value()), mined.value());
+}
+
+TEST(Miner, SealFindsTheFirstQualifyingNonce) {
+  NodeFixture node;
+  auto block = testing::next_block(node.committed(), node.shared->miner_address);
+  for (std::uint64_t n = 0; n < block.header.nonce; ++n) {
+    auto header = block.header;
+    header.nonce = n;
+    EXPECT_FALSE(rilo::pow::hash_meets_difficulty(header.pow_hash(), header.difficulty)) << n;
+  }
+  EXPECT_TRUE(rilo::pow::hash_meets_difficulty(block.header.pow_hash(), block.header.difficulty));
+  EXPECT_EQ(block.hash, block.header.block_hash_hex());
+  EXPECT_EQ(block.pow_hash, block.header.pow_hash_hex());
+}
+
+// Runs one miner cycle whose search waits until a rival block at the same height was
+// accepted, and returns its warning output.
+asio::awaitable<std::string> stale_cycle(std::shared_ptr<NodeShared> shared,
+                                         asio::any_io_executor gate, std::promise<void>& open) {
+  std::ostringstream out, err;
+  auto chain = co_await shared->chain.lock();
+  auto ex = co_await asio::this_coro::executor;
+  std::atomic<bool> done{false};
+  runtime::spawn_detached(
+      ex,
+      [](std::shared_ptr<NodeShared> s, asio::any_io_executor g, std::ostringstream& o,
+         std::ostringstream& e, std::atomic<bool>& d) -> asio::awaitable<void> {
+        co_await run_miner_cycles(s, {std::chrono::milliseconds(1), std::chrono::milliseconds(1)},
+                                  g, {o, e}, 1);
+        d = true;
+      }(shared, gate, out, err, done));
+  // The miner has copied the mempool and waits for the chain to build its candidate.
+  while (shared->chain.waiting_count() == 0)
+    co_await runtime::sleep_for(std::chrono::milliseconds(1));
+  const state::ChainState base = chain->state();
+  chain.release();
+  // Queued behind the miner: its candidate is built on the old tip before this block lands.
+  auto rival = testing::next_block(base, test_key(1).address);
+  auto stored = co_await shared->accept_block_from_peer(rival);
+  EXPECT_TRUE(stored.ok() && stored.value());
+  open.set_value();
+  while (!done.load()) co_await runtime::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(out.str(), "");
+  co_return err.str();
+}
+
+TEST(Miner, BlockOvertakenDuringTheSearchIsStale) {
+  NodeFixture node;
+  auto rx = node.shared->gossip.subscribe();
+  asio::thread_pool gate(1);
+  std::promise<void> open;
+  auto opened = open.get_future();
+  asio::post(gate, [&opened] { opened.wait(); });  // the search queues behind this
+  auto warning = node.run(stale_cycle(node.shared, gate.get_executor(), open));
+  EXPECT_EQ(warning, "[miner] warning: mined block became stale\n");
+  EXPECT_EQ(node.committed().height, 1u);
+  // Nothing was announced: the next item is the marker.
+  node.shared->gossip.send(OutboundGossip(wire::SignedTransaction{}));
+  auto next = node.run(rx.recv());
+  ASSERT_TRUE(next.ok());
+  EXPECT_TRUE(std::holds_alternative<wire::SignedTransaction>(next.value()));
+  gate.join();
+}
+
+TEST(Miner, InvalidMinerAddressIsRefusedByAcceptance) {
+  NodeFixture node(false, std::string("rilo1bogus"));
+  std::ostringstream out, err;
+  node.run(run_miner_cycles(node.shared,
+                            {std::chrono::milliseconds(1), std::chrono::milliseconds(1)},
+                            node.rt.blocking_executor(), {out, err}, 1));
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(),
+            "[miner] warning: block apply failed: block validation error: invalid miner rilo1 "
+            "address\n");
+}
+
+TEST(Miner, LoopLogsEachBlockAndKeepsThePace) {
+  NodeFixture node(false);  // the first cycle mines this node's first block, at height 0
+  std::ostringstream out, err;
+  const auto pace = std::chrono::milliseconds(150);
+  const auto start = std::chrono::steady_clock::now();
+  node.run(run_miner_cycles(node.shared, {pace, std::chrono::milliseconds(1)},
+                            node.rt.blocking_executor(), {out, err}, 3));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(elapsed, 3 * pace);  // three cycles, each waiting for its tick
+  EXPECT_EQ(err.str(), "");
+
+  const auto tip = node.committed();
+  EXPECT_EQ(tip.height, 2u);
+  std::istringstream lines(out.str());
+  std::string line, last;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    EXPECT_EQ(line.rfind("[miner] mined block height=" + std::to_string(count) + " tip=\"", 0), 0u)
+        << line;
+    last = line;
+    ++count;
+  }
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(last,
+            "[miner] mined block height=2 tip=\"" + tip.tip_hash + "\" burned=\"0\" mempool=0");
+}
+
+TEST(Miner, PaceSchedule) {
+  using namespace std::chrono_literals;
+  const std::chrono::steady_clock::time_point t0{};
+  const auto pace = std::chrono::steady_clock::duration(20s);
+  // A 3-second cycle waits for the next tick, 20 s after the previous one.
+  auto fast = pace_after_success(t0, pace, t0 + 3s);
+  EXPECT_TRUE(fast.sleep);
+  EXPECT_EQ(fast.next_tick, t0 + 20s);
+  // A 30-second cycle starts the next one at once and restarts the schedule from now.
+  auto slow = pace_after_success(t0, pace, t0 + 30s);
+  EXPECT_FALSE(slow.sleep);
+  EXPECT_EQ(slow.next_tick, t0 + 30s);
+  EXPECT_EQ(miner_pace(0), 1s);
+  EXPECT_EQ(miner_pace(1), 1s);
+  EXPECT_EQ(miner_pace(20), 20s);
+}
+
+}  // namespace
+}  // namespace rilo::node
