@@ -1,7 +1,6 @@
 #include "p2p/bootnodes.hpp"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/strand.hpp>
@@ -10,7 +9,6 @@
 #include <utility>
 
 #include "p2p/connection.hpp"
-#include "runtime/broadcast.hpp"
 #include "runtime/task.hpp"
 
 namespace rilo::p2p {
@@ -41,19 +39,11 @@ asio::awaitable<void> dialling_loop(std::string address, std::shared_ptr<PeerNod
                                     BootnodeOptions options) {
   const auto executor = co_await asio::this_coro::executor;
   while (!options.keep_dialling || options.keep_dialling()) {
-    // The connection's tasks share the socket, so they run on a strand of their own.
-    const auto connection_strand = asio::make_strand(executor);
-    tcp::socket socket(connection_strand);
+    tcp::socket socket(executor);
     if (!co_await dial_bootnode(socket, address)) {
       auto connection =
           handle_peer_stream(std::move(socket), address, node, node->subscribe_gossip());
-      // Started as a task of its own and waited for through a channel: awaiting it on the
-      // strand directly from this loop trips a GCC 12 coroutine fault.
-      auto finished = std::make_shared<runtime::Broadcast<bool>>(1);
-      auto done = finished->subscribe();
-      asio::co_spawn(connection_strand, std::move(connection),
-                     [finished](const std::exception_ptr&) { finished->send(true); });
-      (void)co_await done.recv();
+      co_await std::move(connection);
     }
     co_await runtime::sleep_for(options.redial_delay);
   }
@@ -77,7 +67,8 @@ void run_bootnode_connector(const asio::any_io_executor& executor,
                             std::vector<std::string> addresses, std::shared_ptr<PeerNode> node,
                             BootnodeOptions options) {
   for (auto& address : addresses) {
-    runtime::spawn_detached(executor, dialling_loop(std::move(address), node, options));
+    runtime::spawn_detached(asio::make_strand(executor),
+                            dialling_loop(std::move(address), node, options));
   }
 }
 

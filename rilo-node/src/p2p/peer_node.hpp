@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "node/gossip.hpp"
 #include "rilo/state/block.hpp"
 #include "rilo/wire/transaction.hpp"
 #include "runtime/broadcast.hpp"
@@ -34,7 +35,7 @@ struct ChainTip {
 };
 
 // An item of the node's gossip channel: a block it mined or a transaction it admitted.
-using GossipItem = std::variant<state::Block, wire::SignedTransaction>;
+using GossipItem = node::OutboundGossip;
 using GossipReceiver = runtime::BroadcastReceiver<GossipItem>;
 
 class PeerNode {

@@ -114,12 +114,16 @@ auto run_blocking(boost::asio::any_io_executor pool, Function fn) {
 
 template <typename Rep, typename Period>
 boost::asio::awaitable<void> sleep_for(std::chrono::duration<Rep, Period> d) {
-  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, d);
+  // Named first: GCC 12 releases a co_await result twice when it is a constructor argument.
+  const auto executor = co_await boost::asio::this_coro::executor;
+  boost::asio::steady_timer timer(executor, d);
   co_await timer.async_wait(boost::asio::use_awaitable);
 }
 
 inline boost::asio::awaitable<void> sleep_until(std::chrono::steady_clock::time_point t) {
-  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, t);
+  // Named first: GCC 12 releases a co_await result twice when it is a constructor argument.
+  const auto executor = co_await boost::asio::this_coro::executor;
+  boost::asio::steady_timer timer(executor, t);
   co_await timer.async_wait(boost::asio::use_awaitable);
 }
 
