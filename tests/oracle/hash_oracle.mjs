@@ -4,31 +4,11 @@
 // run checks the same cases.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { createInterface } from 'node:readline';
+import { startProbe, hex } from './probe.mjs';
 import { sha3_256, keccak_256, shake128, shake256 } from '@noble/hashes/sha3.js';
 import { chacha12, chacha20 } from '@noble/ciphers/chacha.js';
 import { bech32m } from 'bech32';
 
-function startProbe() {
-  const child = spawn(process.env.RILO_PROBE, [], { stdio: ['pipe', 'pipe', 'inherit'] });
-  const lines = createInterface({ input: child.stdout });
-  const waiting = [];
-  lines.on('line', (line) => waiting.shift()(line));
-  return {
-    ask(line) {
-      return new Promise((resolve) => {
-        waiting.push(resolve);
-        child.stdin.write(line + '\n');
-      });
-    },
-    stop() {
-      child.stdin.end();
-    },
-  };
-}
-
-const hex = (b) => (b.length === 0 ? '-' : Buffer.from(b).toString('hex'));
 
 // mulberry32: a small fixed-seed generator for test inputs.
 function generator(seed) {

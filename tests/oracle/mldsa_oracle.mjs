@@ -3,33 +3,12 @@
 // on every arithmetic back end the probe supports.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { createInterface } from 'node:readline';
+import { startProbe, hex, bytes } from './probe.mjs';
 import { randomBytes } from 'node:crypto';
 import { ml_dsa65 } from '@noble/post-quantum/ml-dsa.js';
 
 const CASES_PER_BACKEND = 150;
 
-function startProbe() {
-  const child = spawn(process.env.RILO_PROBE, [], { stdio: ['pipe', 'pipe', 'inherit'] });
-  const lines = createInterface({ input: child.stdout });
-  const waiting = [];
-  lines.on('line', (line) => waiting.shift()(line));
-  return {
-    ask(line) {
-      return new Promise((resolve) => {
-        waiting.push(resolve);
-        child.stdin.write(line + '\n');
-      });
-    },
-    stop() {
-      child.stdin.end();
-    },
-  };
-}
-
-const hex = (b) => (b.length === 0 ? '-' : Buffer.from(b).toString('hex'));
-const bytes = (h) => (h === '-' ? new Uint8Array() : new Uint8Array(Buffer.from(h, 'hex')));
 
 function randomLength(i) {
   // Mostly short messages, sometimes empty, sometimes several SHAKE blocks.

@@ -1,8 +1,8 @@
 // The scalar Keccak-f[1600] permutation, alone and fused with absorbing whole blocks. The lanes
 // are worked on in locals (so the compiler may keep them in registers) and rounds ping-pong
-// between a and e, so no lane is copied between rounds; all 24 rounds are unrolled. A second
-// copy is compiled for processors with BMI1/BMI2 (and-not and non-destructive rotates save many
-// register moves) and chosen once at start-up.
+// between a and e, so no lane is copied between rounds. A second copy is compiled for
+// processors with BMI1/BMI2 (and-not and non-destructive rotates save many register moves) and
+// chosen once at start-up.
 #include <cstring>
 
 #include "keccak_absorb.hpp"
@@ -37,7 +37,9 @@ inline std::uint64_t load_lane(const std::uint8_t* p) {
 #pragma GCC unroll 17
       for (int i = 0; i < 17; ++i) a[i] ^= load_lane(p + 8 * i);
     }
-#pragma GCC unroll 12
+    // Two rounds per iteration and no further unrolling: this loop fits the processor's cache of
+    // decoded instructions, a fully unrolled permutation (20 KiB) does not and measured slower.
+#pragma GCC unroll 1
     for (int round = 0; round < 24; round += 2) {
       detail::keccak_round(a, e, detail::KECCAK_ROUND_CONSTANTS[round]);
       detail::keccak_round(e, a, detail::KECCAK_ROUND_CONSTANTS[round + 1]);

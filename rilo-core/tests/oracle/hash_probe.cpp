@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "probe_support.hpp"
 #include "rilo/crypto/address.hpp"
 #include "rilo/crypto/bech32m.hpp"
 #include "rilo/crypto/keccak.hpp"
@@ -26,26 +27,11 @@
 
 using namespace rilo;
 using namespace rilo::crypto;
+using rilo::probe::field;
+using rilo::probe::fixed;
+using rilo::probe::hex;
 
 namespace {
-
-Bytes field(const std::string& text) {
-  if (text == "-") return {};
-  auto bytes = wire::decode_hex(text);
-  return bytes.ok() ? bytes.value() : Bytes{};
-}
-
-template <typename Array>
-Array fixed(const std::string& text) {
-  Array out{};
-  const Bytes b = field(text);
-  if (b.size() == out.size()) std::copy(b.begin(), b.end(), out.begin());
-  return out;
-}
-
-std::string hex(ByteView b) {
-  return b.empty() ? "-" : wire::to_hex(b);
-}
 
 std::vector<std::string> split(const std::string& text) {
   std::vector<std::string> parts;
@@ -169,14 +155,5 @@ std::string answer(const std::string& line) {
 }  // namespace
 
 int main() {
-  std::ios::sync_with_stdio(false);
-  for (std::string line; std::getline(std::cin, line);) {
-    std::string reply;
-    try {
-      reply = answer(line);
-    } catch (const std::exception& e) {  // a malformed number in a request
-      reply = std::string("error ") + e.what();
-    }
-    std::cout << reply << '\n' << std::flush;
-  }
+  return rilo::probe::serve(answer);
 }

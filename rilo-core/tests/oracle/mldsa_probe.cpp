@@ -9,32 +9,18 @@
 #include <sstream>
 #include <string>
 
+#include "probe_support.hpp"
 #include "rilo/crypto/keys.hpp"
 #include "rilo/crypto/ml_dsa65.hpp"
 #include "rilo/wire/hex.hpp"
 
 using namespace rilo;
 using namespace rilo::crypto;
+using rilo::probe::field;
+using rilo::probe::fixed;
+using rilo::probe::hex;
 
 namespace {
-
-Bytes field(const std::string& text) {
-  if (text == "-") return {};
-  auto bytes = wire::decode_hex(text);
-  return bytes.ok() ? bytes.value() : Bytes{};
-}
-
-template <typename Array>
-Array fixed(const std::string& text) {
-  Array out{};
-  const Bytes b = field(text);
-  if (b.size() == out.size()) std::copy(b.begin(), b.end(), out.begin());
-  return out;
-}
-
-std::string hex(ByteView b) {
-  return b.empty() ? "-" : wire::to_hex(b);
-}
 
 std::string answer(const std::string& line) {
   std::istringstream in(line);
@@ -64,7 +50,5 @@ std::string answer(const std::string& line) {
 }  // namespace
 
 int main() {
-  std::string line;
-  while (std::getline(std::cin, line)) std::cout << answer(line) << '\n' << std::flush;
-  return 0;
+  return rilo::probe::serve(answer);
 }

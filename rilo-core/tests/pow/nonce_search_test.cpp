@@ -99,8 +99,8 @@ TEST_P(NonceSearch, StopFlagEndsTheSearch) {
   });
   const auto stopped = rilo::pow::search_nonce_with(GetParam(), input, ~0ull, 0, 1ull << 40, &stop);
   stopper.join();
+  // On a loaded machine the flag may be raised before the first batch, so only the early end counts.
   EXPECT_FALSE(stopped.found);
-  EXPECT_GT(stopped.tried, 0u);
   EXPECT_LT(stopped.tried, 1ull << 40);
 }
 

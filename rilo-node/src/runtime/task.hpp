@@ -48,7 +48,9 @@ namespace detail {
 // spawned work hands them over inside an optional.
 template <typename T>
 boost::asio::awaitable<std::optional<T>> as_optional(boost::asio::awaitable<T> task) {
-  co_return std::optional<T>(co_await std::move(task));
+  // Named first: GCC 12 destroys a co_await result twice when it is a constructor argument.
+  T value = co_await std::move(task);
+  co_return std::optional<T>(std::move(value));
 }
 }  // namespace detail
 
@@ -114,14 +116,13 @@ auto run_blocking(boost::asio::any_io_executor pool, Function fn) {
 
 template <typename Rep, typename Period>
 boost::asio::awaitable<void> sleep_for(std::chrono::duration<Rep, Period> d) {
-  // Named first: GCC 12 releases a co_await result twice when it is a constructor argument.
+  // Named first: GCC 12 destroys a co_await result twice when it is a constructor argument.
   const auto executor = co_await boost::asio::this_coro::executor;
   boost::asio::steady_timer timer(executor, d);
   co_await timer.async_wait(boost::asio::use_awaitable);
 }
 
 inline boost::asio::awaitable<void> sleep_until(std::chrono::steady_clock::time_point t) {
-  // Named first: GCC 12 releases a co_await result twice when it is a constructor argument.
   const auto executor = co_await boost::asio::this_coro::executor;
   boost::asio::steady_timer timer(executor, t);
   co_await timer.async_wait(boost::asio::use_awaitable);

@@ -199,7 +199,8 @@ TEST(Acceptance, StoredBlockPrunesItsTransactionsKeepingTheOrderOfTheRest) {
 // checks the transaction is already there.
 asio::awaitable<bool> appended_before_release(NodeShared& shared, wire::SignedTransaction tx) {
   auto held = co_await shared.mempool.lock();
-  runtime::spawn_detached(co_await asio::this_coro::executor,
+  const auto executor = co_await asio::this_coro::executor;
+  runtime::spawn_detached(executor,
                           [](NodeShared& s, wire::SignedTransaction t) -> asio::awaitable<void> {
                             (void)co_await s.submit_tx(std::move(t), false);
                           }(shared, tx));
@@ -231,7 +232,8 @@ TEST(SubmitTx, ConcurrentConflictingSubmissionsAdmitOnlyOne) {
       runtime::spawn_detached(ex,
                               [](NodeShared& s, wire::SignedTransaction t, std::atomic<int>& done,
                                  std::atomic<int>& ok) -> asio::awaitable<void> {
-                                if ((co_await s.submit_tx(std::move(t), true)).ok()) ++ok;
+                                auto outcome = co_await s.submit_tx(std::move(t), true);
+                                if (outcome.ok()) ++ok;
                                 ++done;
                               }(s, tx, done, ok));
     }

@@ -19,7 +19,8 @@ namespace asio = boost::asio;
 using testing::run_bounded;
 
 asio::awaitable<void> yield_once() {
-  co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+  const auto executor = co_await asio::this_coro::executor;
+  co_await asio::post(executor, asio::use_awaitable);
 }
 
 // Coroutine parameters live in the coroutine frame, unlike a lambda's captures, so detached

@@ -21,7 +21,8 @@ template <typename T>
 T run_bounded(Runtime& rt, boost::asio::awaitable<T> task,
               std::chrono::seconds bound = TEST_TIME_BOUND) {
   auto wrapped = [](boost::asio::awaitable<T> t) -> boost::asio::awaitable<std::optional<T>> {
-    co_return std::optional<T>(co_await std::move(t));
+    T value = co_await std::move(t);  // named first (GCC 12, see task.hpp)
+    co_return std::optional<T>(std::move(value));
   };
   auto fut =
       boost::asio::co_spawn(rt.executor(), wrapped(std::move(task)), boost::asio::use_future);
