@@ -118,11 +118,30 @@ int lowest_free_descriptor() {
   return fd;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 TEST(PeerListener, PausesAfterAcceptFailuresSuchAsRunningOutOfDescriptors) {
+  // The sanitizer runtimes need descriptors of their own and misreport once they run out.
+  if (SANITIZED) GTEST_SKIP() << "runs in the plain build only";
   int failures = 0;
   ListenerOptions options;
   options.on_accept_error = [&](const boost::system::error_code&) { ++failures; };
   ListenerHarness h(options);
+  // Let the listener reach its first accept, and create the timer service it will pause
+  // with, while descriptors are still available.
+  asio::steady_timer warm_up(h.io, milliseconds(1));
+  warm_up.async_wait([](boost::system::error_code) {});
+  h.io.run_for(milliseconds(50));
   // The connection waits in the backlog while the listener cannot take it.
   tcp::socket client(h.io);
   client.connect(h.acceptor.local_endpoint());
