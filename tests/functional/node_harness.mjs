@@ -10,15 +10,26 @@ import path from 'node:path';
 export const NODE_BIN = process.env.RILO_NODE_BIN;
 if (!NODE_BIN) throw new Error('RILO_NODE_BIN must name the rilo-node binary');
 
-export function freePort() {
-  return new Promise((resolve, reject) => {
+// Ports are drawn at random below the kernel's ephemeral range (32768 and up by default), so
+// the source port of some outgoing test connection can never take one between the check and
+// the node's bind; concurrent test files rarely draw the same one, and start() retries if so.
+const PORT_LOW = 20000;
+const PORT_SPAN = 12000;
+
+function portIsFree(port) {
+  return new Promise((resolve) => {
     const server = net.createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
+    server.once('error', () => resolve(false));
+    server.listen(port, '127.0.0.1', () => server.close(() => resolve(true)));
   });
+}
+
+export async function freePort() {
+  for (let attempt = 0; attempt < 200; attempt += 1) {
+    const port = PORT_LOW + Math.floor(Math.random() * PORT_SPAN);
+    if (await portIsFree(port)) return port;
+  }
+  throw new Error('no free loopback port found');
 }
 
 export function tempDir() {
@@ -57,15 +68,34 @@ export function runToExit(args, { env = {}, timeoutMs = 20000 } = {}) {
 
 // A node with its own data directory and ports. `start` waits until "/health" answers.
 export class NodeProcess {
-  constructor({ args = [], env = {}, dataDir = tempDir() } = {}) {
+  constructor({ args = [], env = {}, dataDir } = {}) {
     this.extraArgs = args;
     this.env = env;
-    this.dataDir = dataDir;
+    this.freshDataDir = dataDir === undefined;
+    this.dataDir = dataDir ?? tempDir();
     this.stdout = '';
     this.stderr = '';
   }
 
+  // Starts the node; if a port it was given got taken meanwhile, tries again with new ones.
   async start() {
+    for (let attempt = 1; ; attempt += 1) {
+      try {
+        return await this.startOnce();
+      } catch (err) {
+        if (attempt >= 3 || !/failed to bind/.test(this.stderr)) throw err;
+        this.stderr = '';
+        this.stdout = '';
+        // The failed start may have written a genesis block for a key that is gone now.
+        if (this.freshDataDir) {
+          rmSync(this.dataDir, { recursive: true, force: true });
+          this.dataDir = tempDir();
+        }
+      }
+    }
+  }
+
+  async startOnce() {
     this.rpcPort = await freePort();
     this.p2pPort = await freePort();
     const args = ['--data-dir', this.dataDir, '--rpc-listen', `127.0.0.1:${this.rpcPort}`,
