@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "rilo/crypto/keys.hpp"
 #include "rilo/pow/difficulty.hpp"
 #include "rilo/pow/target.hpp"
-#include "rilo/crypto/keys.hpp"
 #include "rilo/state/chain_state_json.hpp"
 #include "rilo/state/genesis.hpp"
 #include "rilo/state/signature_verifier.hpp"

@@ -63,11 +63,9 @@ Result<void, state::StateError> Mempool::admit(const state::ChainState& committe
   return {};
 }
 
-Result<void, state::StateError> Mempool::admit_by_full_replay(const state::ChainState& committed,
-                                                              const wire::SignedTransaction& tx,
-                                                              std::uint64_t height,
-                                                              std::uint64_t time,
-                                                              const state::SignatureVerifier* verifier) {
+Result<void, state::StateError> Mempool::admit_by_full_replay(
+    const state::ChainState& committed, const wire::SignedTransaction& tx, std::uint64_t height,
+    std::uint64_t time, const state::SignatureVerifier* verifier) {
   state::ChainState trial = committed;
   replay(trial, txs_, height, time, verifier);
   auto applied = trial.apply_tx(tx, height, time, verifier);

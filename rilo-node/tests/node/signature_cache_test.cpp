@@ -12,7 +12,9 @@ namespace {
 
 using testing::test_key;
 
-Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes bytes_of(const std::string& text) {
+  return Bytes(text.begin(), text.end());
+}
 
 struct Signed {
   Bytes message;

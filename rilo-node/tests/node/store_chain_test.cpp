@@ -173,10 +173,10 @@ TEST(PersistentChain, ApplyAndSaveMatchesTheCopyAndUndoesRefusalsAndFailedWrites
   auto chain = open_ok(dir, testing::TEST_CHAIN_ID, test_key(0).address);
   const std::string before_json = state::to_json(chain.state());
   const std::uint64_t before_version = chain.state_version();
-  const state::Block block = next_block(
-      chain.state(), test_key(1).address,
-      {testing::signed_transfer(test_key(0), 0, test_key(2).address, 5),
-       testing::signed_transfer(test_key(0), 1, test_key(1).address, 7)});
+  const state::Block block =
+      next_block(chain.state(), test_key(1).address,
+                 {testing::signed_transfer(test_key(0), 0, test_key(2).address, 5),
+                  testing::signed_transfer(test_key(0), 1, test_key(1).address, 7)});
   ASSERT_EQ(block.txs.size(), 2u);
   state::ChainState by_copy = chain.state();
   ASSERT_TRUE(by_copy.apply_block(block).ok());

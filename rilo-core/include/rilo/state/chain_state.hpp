@@ -31,9 +31,9 @@ struct SignedTransaction;
 
 namespace rilo::state {
 
-struct AppliedTxFees;   // apply_tx.hpp
-struct Block;           // block.hpp
-struct CandidateBlock;  // candidate.hpp
+struct AppliedTxFees;     // apply_tx.hpp
+struct Block;             // block.hpp
+struct CandidateBlock;    // candidate.hpp
 class SignatureVerifier;  // signature_verifier.hpp
 
 inline constexpr std::string_view EMPTY_TIP_HASH =
@@ -108,11 +108,9 @@ struct ChainState {
   static Block genesis_block(std::uint64_t chain_id, std::string_view miner_address,
                              std::uint64_t timestamp);
   // candidate.hpp
-  Result<CandidateBlock, StateError> build_candidate_block(std::string_view miner_address,
-                                                           std::vector<wire::SignedTransaction> txs,
-                                                           std::uint64_t timestamp,
-                                                           const SignatureVerifier* verifier =
-                                                               nullptr) const;
+  Result<CandidateBlock, StateError> build_candidate_block(
+      std::string_view miner_address, std::vector<wire::SignedTransaction> txs,
+      std::uint64_t timestamp, const SignatureVerifier* verifier = nullptr) const;
 
   // roots.hpp
   static Result<std::string, StateError> compute_tx_root(
