@@ -82,7 +82,8 @@ boost::asio::awaitable<Response> answer_rpc_body(const RpcService& service,
   }
   MethodResult outcome = make_err(std::string());
   try {
-    outcome = co_await service.dispatch(call->method, call->params);
+    auto dispatched = co_await service.dispatch(call->method, call->params);
+    outcome = std::move(dispatched);
   } catch (const std::exception& e) {
     // A method that throws is a fault of ours; the caller still gets an answer.
     outcome = make_err("internal error: " + std::string(e.what()));
@@ -108,7 +109,8 @@ boost::asio::awaitable<Response> answer_rpc(const RpcService& service,
     case BodyState::Complete:
       break;
   }
-  co_return co_await answer_rpc_body(service, request);
+  auto answer = co_await answer_rpc_body(service, request);
+  co_return answer;
 }
 
 boost::asio::awaitable<Response> answer_health(const RpcService& service,
@@ -139,12 +141,16 @@ boost::asio::awaitable<Response> answer_request(const RpcService& service,
   std::string_view path = path_of(request.header.target());
   if (path == "/health") {
     if (method == http::verb::get || method == http::verb::head) {
-      co_return co_await answer_health(service, request);
+      auto answer = co_await answer_health(service, request);
+      co_return answer;
     }
     co_return method_not_allowed(request, "GET,HEAD");
   }
   if (path == "/rpc") {
-    if (method == http::verb::post) co_return co_await answer_rpc(service, request);
+    if (method == http::verb::post) {
+      auto answer = co_await answer_rpc(service, request);
+      co_return answer;
+    }
     co_return method_not_allowed(request, "POST");
   }
   co_return empty(request, http::status::not_found);

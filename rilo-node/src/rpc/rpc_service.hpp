@@ -19,6 +19,8 @@ struct RpcService {
   std::function<boost::asio::awaitable<MethodResult>(const std::string& method,
                                                      const json::Value& params)>
       dispatch;
+  // Optional background preparation before the first calls (building indexes of the chain).
+  std::function<boost::asio::awaitable<void>()> prepare;
 };
 
 }  // namespace rilo::rpc
