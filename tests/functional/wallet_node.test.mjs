@@ -78,7 +78,8 @@ test('create, fund by faucet, send with --wait, history and nonce', async (t) =>
 
     const broke = await bob.run(['send', '--to', alice.address, '--amount', '1000']);
     assert.equal(broke.code, 1);
-    assert.match(broke.stderr, /insufficient balance: have 1\.5 RILO, need 1000\.0001 RILO/);
+    // The 7-pulse payment may or may not be in a block yet.
+    assert.match(broke.stderr, /insufficient balance: have 1\.5(00000000007)? RILO, need 1000\.0001 RILO/);
 
     // Signed messages check out at the node; a changed message does not.
     const signed = await alice.json(['sign-message', '--hex', 'c0ffee']);

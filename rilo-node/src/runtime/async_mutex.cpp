@@ -49,19 +49,20 @@ asio::awaitable<AsyncMutex::Guard> AsyncMutex::lock() {
 
 asio::awaitable<void> AsyncMutex::wait_for_handover() {
   auto executor = co_await asio::this_coro::executor;
-  co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
-      [this, executor](auto handler) {
-        std::unique_lock lk(state_mutex_);
-        if (!locked_) {
-          // Released between try_lock() and here: take it now.
-          locked_ = true;
-          lk.unlock();
-          asio::post(executor, std::move(handler));
-          return;
-        }
-        waiters_.push_back(Waiter{executor, std::move(handler)});
-      },
-      asio::use_awaitable);
+  // A named initiation: GCC 12 destroys a lambda temporary inside co_await twice.
+  auto initiation = [this, executor](auto handler) {
+    std::unique_lock lk(state_mutex_);
+    if (!locked_) {
+      // Released between try_lock() and here: take it now.
+      locked_ = true;
+      lk.unlock();
+      asio::post(executor, std::move(handler));
+      return;
+    }
+    waiters_.push_back(Waiter{executor, std::move(handler)});
+  };
+  co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(initiation,
+                                                                       asio::use_awaitable);
 }
 
 void AsyncMutex::unlock() {

@@ -117,18 +117,19 @@ class BroadcastReceiver {
 
   boost::asio::awaitable<void> wait_for_change() {
     auto executor = co_await boost::asio::this_coro::executor;
+    // A named initiation: GCC 12 destroys a lambda temporary inside co_await twice.
+    auto initiation = [this, executor](auto handler) {
+      std::unique_lock lk(state_->mutex);
+      if (next_ < state_->next_seq || state_->closed) {
+        // Something arrived between the check and here.
+        lk.unlock();
+        boost::asio::post(executor, std::move(handler));
+        return;
+      }
+      state_->waiters.push_back({executor, std::move(handler)});
+    };
     co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void()>(
-        [this, executor](auto handler) {
-          std::unique_lock lk(state_->mutex);
-          if (next_ < state_->next_seq || state_->closed) {
-            // Something arrived between the check and here.
-            lk.unlock();
-            boost::asio::post(executor, std::move(handler));
-            return;
-          }
-          state_->waiters.push_back({executor, std::move(handler)});
-        },
-        boost::asio::use_awaitable);
+        initiation, boost::asio::use_awaitable);
   }
 
   std::shared_ptr<detail::BroadcastState<T>> state_;

@@ -9,6 +9,18 @@
 #include <optional>
 #include <utility>
 
+// Fatal checks inside test coroutines, where the ASSERT_* macros' plain return is not allowed.
+#define CO_ASSERT_TRUE(cond)              \
+  if (!(cond)) {                          \
+    ADD_FAILURE() << "failed: " << #cond; \
+    co_return;                            \
+  }
+#define CO_ASSERT_EQ(a, b) \
+  if (!((a) == (b))) {     \
+    EXPECT_EQ(a, b);       \
+    co_return;             \
+  }
+
 namespace rilo::p2p::testing {
 
 namespace asio = boost::asio;
@@ -27,8 +39,8 @@ inline SocketPair connected_pair(asio::io_context& io) {
   return {std::move(a), std::move(b)};
 }
 
-// Runs `task` on `io` until it finishes or `limit` passes; returns its value, or nothing
-// when it did not finish in time.
+// Runs `io` until `task` finishes (then stops it) or `limit` passes; returns the task's value,
+// or nothing when it did not finish in time. Other tasks on `io` are left suspended.
 template <typename T>
 std::optional<T> run_bounded(asio::io_context& io, asio::awaitable<T> task,
                              std::chrono::milliseconds limit = std::chrono::seconds(10)) {
@@ -36,7 +48,8 @@ std::optional<T> run_bounded(asio::io_context& io, asio::awaitable<T> task,
   auto store = [](asio::awaitable<T> t, std::optional<T>& out) -> asio::awaitable<void> {
     out.emplace(co_await std::move(t));
   };
-  asio::co_spawn(io, store(std::move(task), result), [](std::exception_ptr error) {
+  asio::co_spawn(io, store(std::move(task), result), [&io](std::exception_ptr error) {
+    io.stop();
     if (error) std::rethrow_exception(error);
   });
   io.restart();

@@ -1,0 +1,64 @@
+// PeerNode: what a peer connection needs from the node, and nothing more.
+//
+// The connection code (reader, writer, greeting) works against this interface, so its message
+// rules can be exercised without a store; node_peer.hpp adapts the node's shared state to it.
+// Every operation takes the node's locks it needs itself, in the node's lock order, and
+// releases them before returning, except with_chain_tip, which holds the chain lock while
+// `action` runs (the greeting is written under it).
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/system/error_code.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "node/gossip.hpp"
+#include "rilo/state/block.hpp"
+#include "rilo/wire/transaction.hpp"
+#include "runtime/broadcast.hpp"
+
+namespace rilo::p2p {
+
+// The committed chain as a connection sees it.
+struct ChainTip {
+  std::uint64_t chain_id = 0;
+  std::uint64_t height = 0;
+  std::string tip_hash;
+  bool has_any_blocks = false;
+
+  // The height of the next block this node wants: height + 1 once it has any block, else 0.
+  std::uint64_t next_height() const { return has_any_blocks ? height + 1 : 0; }
+};
+
+// An item of the node's gossip channel: a block it mined or a transaction it admitted.
+using GossipItem = node::OutboundGossip;
+using GossipReceiver = runtime::BroadcastReceiver<GossipItem>;
+
+class PeerNode {
+ public:
+  using ChainAction =
+      std::function<boost::asio::awaitable<boost::system::error_code>(const ChainTip&)>;
+
+  virtual ~PeerNode() = default;
+
+  // Runs `action` with the committed tip while holding the chain lock.
+  virtual boost::asio::awaitable<boost::system::error_code> with_chain_tip(ChainAction action) = 0;
+  virtual boost::asio::awaitable<ChainTip> chain_tip() = 0;
+  // Stored blocks from `from_height` up, at most `limit`, ascending.
+  virtual boost::asio::awaitable<std::vector<state::Block>> blocks_from(std::uint64_t from_height,
+                                                                        std::uint64_t limit) = 0;
+  // Offers the blocks to block acceptance in ascending height order; how many were stored.
+  virtual boost::asio::awaitable<std::size_t> accept_blocks(std::vector<state::Block> blocks) = 0;
+  // Offers one block; stored, ignored and refused are all the same to a connection.
+  virtual boost::asio::awaitable<void> accept_block(state::Block block) = 0;
+  // Admits a transaction from a peer without announcing it again; the outcome is not needed.
+  virtual boost::asio::awaitable<void> admit_peer_tx(wire::SignedTransaction tx) = 0;
+  virtual boost::asio::awaitable<void> mark_peer_connected(std::string label, bool connected) = 0;
+  virtual GossipReceiver subscribe_gossip() = 0;
+};
+
+}  // namespace rilo::p2p

@@ -1,0 +1,95 @@
+// A node stand-in for connection tests: an in-memory chain that stores a block when it is at
+// the next height and ignores every other, a record of what the connection handed over, and a
+// gossip channel. Used from one io_context thread only.
+#pragma once
+
+#include <algorithm>
+#include <boost/asio.hpp>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "p2p/peer_node.hpp"
+#include "p2p_fixtures.hpp"
+#include "runtime/async_mutex.hpp"
+
+namespace rilo::p2p::testing {
+
+class FakePeerNode : public PeerNode {
+ public:
+  explicit FakePeerNode(std::uint64_t chain_id) { tip.chain_id = chain_id; }
+
+  // A chain of `count` sample blocks, heights 0 to count - 1.
+  void fill_chain(std::uint64_t count) {
+    for (std::uint64_t h = 0; h < count; ++h) store(sample_block(h));
+  }
+
+  boost::asio::awaitable<boost::system::error_code> with_chain_tip(ChainAction action) override {
+    auto guard = co_await chain_lock.lock();
+    co_return co_await action(tip);
+  }
+  boost::asio::awaitable<ChainTip> chain_tip() override {
+    auto guard = co_await chain_lock.lock();
+    co_return tip;
+  }
+  boost::asio::awaitable<std::vector<state::Block>> blocks_from(std::uint64_t from,
+                                                                std::uint64_t limit) override {
+    auto guard = co_await chain_lock.lock();
+    std::vector<state::Block> out;
+    for (std::uint64_t h = from; h < chain.size() && out.size() < limit; ++h)
+      out.push_back(chain[h]);
+    co_return out;
+  }
+  boost::asio::awaitable<std::size_t> accept_blocks(std::vector<state::Block> blocks) override {
+    std::stable_sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) {
+      return a.header.height < b.header.height;
+    });
+    std::size_t stored = 0;
+    for (auto& b : blocks) stored += offer(std::move(b)) ? 1 : 0;
+    co_return stored;
+  }
+  boost::asio::awaitable<void> accept_block(state::Block block) override {
+    single_blocks.push_back(block.header.height);
+    offer(std::move(block));
+    co_return;
+  }
+  boost::asio::awaitable<void> admit_peer_tx(wire::SignedTransaction tx) override {
+    admitted_txs.push_back(std::move(tx));
+    co_return;
+  }
+  boost::asio::awaitable<void> mark_peer_connected(std::string label, bool connected) override {
+    peer_events.emplace_back(label, connected);
+    if (connected) {
+      peers.insert(std::move(label));
+    } else {
+      peers.erase(label);
+    }
+    co_return;
+  }
+  GossipReceiver subscribe_gossip() override { return gossip.subscribe(); }
+
+  ChainTip tip;
+  runtime::AsyncMutex chain_lock;
+  std::vector<state::Block> chain;
+  std::vector<std::uint64_t> single_blocks;  // heights handed to accept_block
+  std::vector<wire::SignedTransaction> admitted_txs;
+  std::set<std::string> peers;
+  std::vector<std::pair<std::string, bool>> peer_events;
+  runtime::Broadcast<GossipItem> gossip{256};
+
+ private:
+  void store(state::Block b) {
+    tip.height = b.header.height;
+    tip.tip_hash = b.hash;
+    tip.has_any_blocks = true;
+    chain.push_back(std::move(b));
+  }
+  bool offer(state::Block b) {
+    if (b.header.height != tip.next_height()) return false;
+    store(std::move(b));
+    return true;
+  }
+};
+
+}  // namespace rilo::p2p::testing

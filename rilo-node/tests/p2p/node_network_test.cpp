@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "loopback.hpp"
+#include "p2p_fixtures.hpp"
+#include "peer_node_network.hpp"
+#include "raw_peer.hpp"
+
+namespace rilo::p2p {
+namespace {
+
+using namespace rilo::p2p::testing;
+using std::chrono::milliseconds;
+
+constexpr std::uint64_t CHAIN = node::testing::TEST_CHAIN_ID;
+
+// A fresh node without any block pulls a peer's whole chain of 150 blocks (heights 0 to 149)
+// through its bootnode connection.
+TEST(PeerNetwork, FreshNodeSyncsAWholeChainFromItsBootnode) {
+  NetworkNode source(CHAIN, /*with_genesis=*/true, 1);
+  source.build_chain(149);
+  source.listen();
+  NetworkNode fresh(CHAIN, /*with_genesis=*/false, 2);
+  const std::string address = source.address();
+  fresh.dial(address);
+
+  ASSERT_TRUE(NetworkNode::eventually([&] { return fresh.committed().height == 149; }));
+  EXPECT_EQ(fresh.committed().tip_hash, source.committed().tip_hash);
+  EXPECT_EQ(fresh.blocks(), source.blocks());
+  EXPECT_EQ(fresh.peers(), (std::set<std::string>{address}));
+  EXPECT_EQ(source.peers().size(), 1u);
+}
+
+TEST(PeerNetwork, MinedBlocksAndSubmittedTransactionsReachThePeer) {
+  NetworkNode a(CHAIN, true, 1);
+  a.build_chain(3);
+  a.listen();
+  NetworkNode b(CHAIN, false, 2);
+  b.dial(a.address());
+  ASSERT_TRUE(NetworkNode::eventually([&] { return b.committed().height == 3; }));
+  ASSERT_TRUE(NetworkNode::eventually([&] { return a.peers().size() == 1; }));
+
+  auto mined =
+      runtime::testing::run_bounded(a.rt, a.shared->mine_one_block_sync(a.rt.blocking_executor()));
+  ASSERT_TRUE(mined.ok()) << mined.error();
+  ASSERT_TRUE(NetworkNode::eventually([&] { return b.committed().height == 4; }));
+  EXPECT_EQ(b.committed().tip_hash, mined->hash);
+
+  const auto tx =
+      node::testing::signed_transfer(a.shared->miner_key, 0, node::testing::test_key(3).address, 5);
+  auto admitted = runtime::testing::run_bounded(a.rt, a.shared->submit_tx(tx, true));
+  ASSERT_TRUE(admitted.ok()) << admitted.error();
+  ASSERT_TRUE(NetworkNode::eventually([&] { return b.pending_count() == 1; }));
+  // Received items are not announced again: b has no other peer, and a still has one entry.
+  EXPECT_EQ(a.pending_count(), 1u);
+}
+
+TEST(PeerNetwork, NodesOfDifferentChainsDisconnect) {
+  NetworkNode a(CHAIN, true, 1);
+  a.listen();
+  NetworkNode other(CHAIN + 1, true, 2);
+  other.redial.redial_delay = std::chrono::seconds(30);  // one attempt is enough
+  other.dial(a.address());
+  std::this_thread::sleep_for(milliseconds(500));
+  EXPECT_TRUE(NetworkNode::eventually([&] { return a.peers().empty() && other.peers().empty(); },
+                                      std::chrono::seconds(5)));
+  EXPECT_EQ(other.committed().chain_id, CHAIN + 1);
+  EXPECT_EQ(a.committed().height, 0u);
+}
+
+// Garbage, refused lengths, malformed JSON and blocks that do not apply never disturb the
+// node: it keeps serving another connection, and its chain is unchanged.
+TEST(PeerNetwork, BadInputFromAPeerLeavesTheNodeServing) {
+  NetworkNode a(CHAIN, true, 1);
+  a.build_chain(2);
+  a.listen();
+  const auto before = a.committed();
+
+  auto strand = asio::make_strand(a.rt.executor());
+  auto connect = [&] {
+    tcp::socket s(strand);
+    s.connect(a.acceptor.local_endpoint());
+    return RawPeer::start(std::move(s));
+  };
+  auto bad = connect();
+  auto garbage = connect();
+  auto good = connect();
+  runtime::testing::run_bounded(
+      a.rt, asio::co_spawn(
+                strand,
+                [&]() -> asio::awaitable<void> {
+                  CO_ASSERT_TRUE(co_await bad->receives<Hello>());
+                  co_await bad->send_text("{\"kind\":\"Blocks\",\"blocks\":[{]}");
+                  std::vector<state::Block> forged = {sample_block(3), sample_block(4)};
+                  for (auto& b : forged) b.header.chain_id = CHAIN;
+                  co_await bad->send(blocks_message(forged));
+                  co_await bad->send(new_block_message(forged[0]));
+                  co_await bad->send(new_tx_message(sample_transaction(0)));
+                  CO_ASSERT_TRUE(co_await garbage->receives<Hello>());
+                  co_await garbage->send_bytes(std::string("\xff\xff\xff\xff", 4));
+                  EXPECT_TRUE(co_await garbage->closed_within());
+
+                  CO_ASSERT_TRUE(co_await good->receives<Hello>());
+                  co_await good->send(get_blocks_message(0));
+                  auto answer = co_await good->expect<Blocks>();
+                  CO_ASSERT_TRUE(answer);
+                  EXPECT_EQ(answer->blocks.size(), 3u);
+                  // The misbehaving but well-framed connection is still answered too.
+                  co_await bad->send(get_blocks_message(2));
+                  EXPECT_TRUE(co_await bad->receives<Blocks>());
+                  bad->close();
+                  good->close();
+                },
+                asio::use_awaitable));
+  EXPECT_EQ(a.committed().tip_hash, before.tip_hash);
+  EXPECT_EQ(a.pending_count(), 0u);
+}
+
+}  // namespace
+}  // namespace rilo::p2p
