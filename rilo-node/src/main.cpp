@@ -1,11 +1,16 @@
-// Process entry: reads the start-up settings and hands them to the start-up sequence.
+// Process entry: creates the runtime, reads the start-up settings and runs the node on it.
+#include <boost/asio/co_spawn.hpp>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "node/startup.hpp"
 #include "options.hpp"
+#include "runtime/runtime.hpp"
 
 namespace {
 
@@ -18,10 +23,28 @@ std::optional<std::string> read_env(std::string_view name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::unique_ptr<rilo::runtime::Runtime> runtime;
+  try {
+    runtime = std::make_unique<rilo::runtime::Runtime>();
+  } catch (const std::exception& e) {
+    std::cerr << "Failed building the Runtime: " << e.what() << std::endl;
+    return EXIT_FAILURE;
+  }
   std::vector<std::string> args(argv, argv + argc);
   auto options = rilo::node::parse_options(args, read_env, [](std::string_view arg) {
     std::cerr << "Unknown argument ignored: " << arg << '\n';
   });
-  (void)options;
-  return EXIT_SUCCESS;
+
+  int status = EXIT_FAILURE;
+  boost::asio::co_spawn(runtime->executor(), rilo::node::run_node(std::move(options), *runtime),
+                        [&](std::exception_ptr error, int code) {
+                          status = error ? EXIT_FAILURE : code;
+                          runtime->io_context().stop();
+                        });
+  runtime->run();
+  // Tasks may still be running on other threads (a proof-of-work search, say); the store has
+  // flushed every block it took, so the process ends here without waiting for them.
+  std::cout.flush();
+  std::cerr.flush();
+  std::_Exit(status);
 }

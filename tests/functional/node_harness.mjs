@@ -47,7 +47,8 @@ export function runToExit(args, { env = {}, timeoutMs = 20000 } = {}) {
       child.kill('SIGKILL');
       reject(new Error(`rilo-node did not exit: ${stdout} ${stderr}`));
     }, timeoutMs);
-    child.on('exit', (code, signal) => {
+    // 'close' (not 'exit') so that all of stdout and stderr has been read.
+    child.on('close', (code, signal) => {
       clearTimeout(timer);
       resolve({ code, signal, stdout, stderr });
     });
