@@ -14,6 +14,8 @@
 #include "rilo/pow/nonce_search.hpp"
 #include "rilo/state/apply_block.hpp"
 #include "rilo/state/candidate.hpp"
+#include "rilo/state/chain_state_json.hpp"
+#include "rilo/state/state_journal.hpp"
 #include "rilo/wire/decimal.hpp"
 #include "rilo/wire/hex.hpp"
 #include "rilo/wire/preimage.hpp"
@@ -126,6 +128,34 @@ void BM_ComputeStateRoot(benchmark::State& st) {
   const ChainState& s = shared_ledger(static_cast<int>(st.range(0)));
   for (auto _ : st) benchmark::DoNotOptimize(s.compute_state_root());
 }
+// Acceptance as a node does it, apart from the store: apply the block and write the snapshot
+// text of the state after it. Baseline: on a copy of the ledger; measured: in place under a
+// journal (rolled back untimed after each iteration so that the next one starts alike).
+void BM_AcceptBlockByCopy(benchmark::State& st) {
+  const ChainState& base = shared_ledger(100'000);
+  const Block block = mined_block(base, static_cast<int>(st.range(0)));
+  for (auto _ : st) {
+    ChainState next = base;
+    if (!next.apply_block(block).ok()) st.SkipWithError("block refused");
+    benchmark::DoNotOptimize(rilo::state::to_json(next));
+  }
+}
+BENCHMARK(BM_AcceptBlockByCopy)->ArgName("txs")->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+
+void BM_AcceptBlockInPlace(benchmark::State& st) {
+  ChainState s = shared_ledger(100'000);
+  const Block block = mined_block(s, static_cast<int>(st.range(0)));
+  for (auto _ : st) {
+    rilo::state::StateJournal journal(s);
+    if (!journal.apply_block(block).ok()) st.SkipWithError("block refused");
+    benchmark::DoNotOptimize(rilo::state::to_json(s));
+    st.PauseTiming();
+    journal.rollback();
+    st.ResumeTiming();
+  }
+}
+BENCHMARK(BM_AcceptBlockInPlace)->ArgName("txs")->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_ComputeStateRoot)
     ->ArgName("accounts")
     ->Arg(1'000)

@@ -1,17 +1,22 @@
 // Admission into a full mempool: submit_tx with 100, 1,000 and 5,000 pending transactions,
-// with the trial view (each admission applies only the new transaction) and without it (each
-// admission replays and re-verifies every pending transaction, the baseline).
+// with the trial view and the signature cache (each admission applies only the new transaction)
+// and without both (each admission replays and re-verifies every pending transaction, the
+// baseline). Then the first admission after a block, which rebuilds the trial view by replaying
+// every pending transaction, with the signature cache and without it (the baseline).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "node/miner.hpp"
 #include "node/shared.hpp"
 #include "rilo/crypto/keys.hpp"
+#include "rilo/state/candidate.hpp"
 #include "rilo/wire/decimal.hpp"
 #include "rilo/wire/hex.hpp"
 #include "rilo/wire/preimage.hpp"
@@ -72,10 +77,24 @@ struct BenchNode {
     return runtime::block_on(rt.executor(), shared->submit_tx(tx, false)).ok();
   }
   void set_trial_view(bool enabled) {
-    runtime::block_on(rt.executor(), [](node::NodeShared& s, bool on) -> boost::asio::awaitable<void> {
-      auto pool = co_await s.mempool.lock();
-      pool->set_trial_view_enabled(on);
-    }(*shared, enabled));
+    runtime::block_on(rt.executor(),
+                      [](node::NodeShared& s, bool on) -> boost::asio::awaitable<void> {
+                        auto pool = co_await s.mempool.lock();
+                        pool->set_trial_view_enabled(on);
+                      }(*shared, enabled));
+  }
+  // Stores an empty block on the committed state: the pending list stays, the view is stale.
+  void accept_empty_block(std::uint64_t timestamp) {
+    auto chain_state = runtime::block_on(
+        rt.executor(), [](node::NodeShared& s) -> boost::asio::awaitable<state::ChainState> {
+          auto chain = co_await s.chain.lock();
+          co_return chain->state();
+        }(*shared));
+    auto block =
+        chain_state.build_candidate_block(shared->miner_address, {}, timestamp).value().block;
+    node::seal_block(block);
+    auto stored = runtime::block_on(rt.executor(), shared->accept_block_from_peer(block));
+    if (!stored.ok() || !stored.value()) throw std::runtime_error("empty block refused");
   }
 
   std::filesystem::path dir;
@@ -83,36 +102,89 @@ struct BenchNode {
   runtime::Runtime rt{1};
 };
 
+// Admits the first `pending` signed transfers.
+void fill(BenchNode& node, std::size_t pending, benchmark::State& state) {
+  for (std::size_t i = 0; i < pending; ++i) {
+    if (!node.submit(transfers()[i])) state.SkipWithError("filling the mempool failed");
+  }
+}
+
+// Admits the next unused transfer; false when none is left.
+bool submit_next(BenchNode& node, std::size_t& next, benchmark::State& state) {
+  if (next == transfers().size()) {
+    state.SkipWithError("out of signed transactions");
+    return false;
+  }
+  if (!node.submit(transfers()[next++])) state.SkipWithError("admission refused");
+  return true;
+}
+
+void cases(benchmark::internal::Benchmark* b, const char* switch_name) {
+  b->ArgNames({"pending", switch_name});
+  b->Unit(benchmark::kMillisecond);
+  b->UseRealTime();
+}
+
+// Both the trial view and the signature cache on, or (the baseline) both off.
 void BM_SubmitTx(benchmark::State& state) {
   const auto pending = static_cast<std::size_t>(state.range(0));
   const bool trial_view = state.range(1) != 0;
-  const auto& txs = transfers();
   BenchNode node;
-  for (std::size_t i = 0; i < pending; ++i) {
-    if (!node.submit(txs[i])) state.SkipWithError("filling the mempool failed");
-  }
+  fill(node, pending, state);
   node.set_trial_view(trial_view);
+  node.shared->signatures.set_enabled(trial_view);
   std::size_t next = pending;
   for (auto _ : state) {
-    if (next == txs.size()) {
-      state.SkipWithError("out of signed transactions");
-      break;
-    }
-    if (!node.submit(txs[next++])) state.SkipWithError("admission refused");
+    if (!submit_next(node, next, state)) break;
   }
   state.counters["admissions_per_s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void admission_cases(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"pending", "trial_view"});
-  b->Unit(benchmark::kMillisecond);
-  b->UseRealTime();
+  cases(b, "trial_view");
 }
 
-BENCHMARK(BM_SubmitTx)->Apply(admission_cases)->Args({100, 1})->Args({1000, 1})->Args({5000, 1})->Iterations(MAX_MEASURED);
+BENCHMARK(BM_SubmitTx)
+    ->Apply(admission_cases)
+    ->Args({100, 1})
+    ->Args({1000, 1})
+    ->Args({5000, 1})
+    ->Iterations(MAX_MEASURED);
 BENCHMARK(BM_SubmitTx)->Apply(admission_cases)->Args({100, 0})->Iterations(50);
 BENCHMARK(BM_SubmitTx)->Apply(admission_cases)->Args({1000, 0})->Iterations(10);
 BENCHMARK(BM_SubmitTx)->Apply(admission_cases)->Args({5000, 0})->Iterations(3);
+
+// Each iteration stores an empty block (not timed), then times the one admission that follows,
+// which rebuilds the trial view; with the signature cache on or (the baseline) off.
+void BM_FirstAdmissionAfterBlock(benchmark::State& state) {
+  const auto pending = static_cast<std::size_t>(state.range(0));
+  BenchNode node;
+  node.shared->signatures.set_enabled(state.range(1) != 0);
+  fill(node, pending, state);
+  std::size_t next = pending;
+  std::uint64_t timestamp = node::unix_time_now();
+  for (auto _ : state) {
+    state.PauseTiming();
+    timestamp += 100;  // slower than the target pace: the difficulty stays low
+    node.accept_empty_block(timestamp);
+    state.ResumeTiming();
+    if (!submit_next(node, next, state)) break;
+  }
+}
+
+void rebuild_cases(benchmark::internal::Benchmark* b) {
+  cases(b, "cache");
+}
+
+BENCHMARK(BM_FirstAdmissionAfterBlock)
+    ->Apply(rebuild_cases)
+    ->Args({100, 1})
+    ->Args({1000, 1})
+    ->Args({5000, 1})
+    ->Iterations(20);
+BENCHMARK(BM_FirstAdmissionAfterBlock)->Apply(rebuild_cases)->Args({100, 0})->Iterations(20);
+BENCHMARK(BM_FirstAdmissionAfterBlock)->Apply(rebuild_cases)->Args({1000, 0})->Iterations(5);
+BENCHMARK(BM_FirstAdmissionAfterBlock)->Apply(rebuild_cases)->Args({5000, 0})->Iterations(3);
 
 }  // namespace

@@ -47,19 +47,17 @@ Result<void, StateError> check_header(const ChainState& s, const Block& block,
   return {};
 }
 
-}  // namespace
-
-Result<void, StateError> ChainState::apply_block(const Block& block) {
+// Everything after the header checks; an early return leaves the rollback to the caller.
+Result<void, StateError> apply_body(StateJournal& journal, const Block& block,
+                                    std::uint64_t expected, std::uint64_t expected_difficulty,
+                                    const SignatureVerifier* verifier) {
   const BlockHeader& h = block.header;
-  const std::uint64_t expected = expected_height();
-  const std::uint64_t expected_difficulty = before_genesis() ? GENESIS_DIFFICULTY : difficulty;
-  RILO_TRY(check_header(*this, block, expected, expected_difficulty));
-
-  StateJournal journal(*this);  // rolls everything back on any early return
+  ChainState& s = journal.scalars();
   u128 burned = 0;
   u128 miner_fees = 0;
   for (const wire::SignedTransaction& tx : block.txs) {
-    RILO_ASSIGN_OR_RETURN(const AppliedTxFees fees, journal.apply_tx(tx, expected, h.timestamp));
+    RILO_ASSIGN_OR_RETURN(const AppliedTxFees fees,
+                          journal.apply_tx(tx, expected, h.timestamp, verifier));
     burned = saturating_add(burned, fees.burned_pulse);
     miner_fees = saturating_add(miner_fees, fees.miner_fee_pulse);
   }
@@ -67,21 +65,41 @@ Result<void, StateError> ChainState::apply_block(const Block& block) {
   if (h.reward_pulse != wire::format_u128(reward)) return refuse("reward_pulse mismatch");
   if (h.burned_pulse != wire::format_u128(burned)) return refuse("burned_pulse mismatch");
   journal.credit(h.miner_address, saturating_add(reward, miner_fees));
-  total_minted_pulse = saturating_add(total_minted_pulse, reward);
-  if (compute_state_root() != h.state_root) return refuse("state_root mismatch");
+  s.total_minted_pulse = saturating_add(s.total_minted_pulse, reward);
+  if (s.compute_state_root() != h.state_root) return refuse("state_root mismatch");
 
-  height = expected;
-  tip_hash = block.hash;
+  s.height = expected;
+  s.tip_hash = block.hash;
   if (expected != 0) {
-    recent_timestamps.push_back(h.timestamp);
-    if (recent_timestamps.size() > TIMESTAMP_WINDOW) {
-      recent_timestamps.erase(
-          recent_timestamps.begin(),
-          recent_timestamps.end() - static_cast<std::ptrdiff_t>(TIMESTAMP_WINDOW));
+    s.recent_timestamps.push_back(h.timestamp);
+    if (s.recent_timestamps.size() > TIMESTAMP_WINDOW) {
+      s.recent_timestamps.erase(
+          s.recent_timestamps.begin(),
+          s.recent_timestamps.end() - static_cast<std::ptrdiff_t>(TIMESTAMP_WINDOW));
     }
   }
-  difficulty = pow::next_difficulty(expected_difficulty, recent_timestamps);
-  cumulative_work = saturating_add(cumulative_work, expected_difficulty);
+  s.difficulty = pow::next_difficulty(expected_difficulty, s.recent_timestamps);
+  s.cumulative_work = saturating_add(s.cumulative_work, expected_difficulty);
+  return {};
+}
+
+}  // namespace
+
+Result<void, StateError> StateJournal::apply_block(const Block& block,
+                                                   const SignatureVerifier* verifier) {
+  const std::uint64_t expected = state_.expected_height();
+  const std::uint64_t expected_difficulty =
+      state_.before_genesis() ? GENESIS_DIFFICULTY : state_.difficulty;
+  auto applied = check_header(state_, block, expected, expected_difficulty);
+  if (applied.ok()) applied = apply_body(*this, block, expected, expected_difficulty, verifier);
+  if (!applied.ok()) rollback();
+  return applied;
+}
+
+Result<void, StateError> ChainState::apply_block(const Block& block,
+                                                 const SignatureVerifier* verifier) {
+  StateJournal journal(*this);
+  RILO_TRY(journal.apply_block(block, verifier));
   journal.commit();
   return {};
 }

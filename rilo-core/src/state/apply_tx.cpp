@@ -10,6 +10,7 @@
 #include "rilo/crypto/keccak.hpp"
 #include "rilo/crypto/keys.hpp"
 #include "rilo/state/chain_state.hpp"
+#include "rilo/state/signature_verifier.hpp"
 #include "rilo/state/state_error.hpp"
 #include "rilo/state/state_journal.hpp"
 #include "rilo/wire/hex.hpp"
@@ -68,7 +69,8 @@ Result<u128, StateError> checked_add(u128 a, u128 b) {
 
 // Steps 1 to 8 of every transaction: everything that does not depend on the kind.
 Result<Verified, StateError> verify_common(const ChainState& state, const SignedTransaction& tx,
-                                           std::uint64_t height, std::uint64_t timestamp) {
+                                           std::uint64_t height, std::uint64_t timestamp,
+                                           const SignatureVerifier* verifier) {
   if (tx.chain_id != state.chain_id) {
     return make_err(StateError::wrong_chain_id(state.chain_id, tx.chain_id));
   }
@@ -85,7 +87,7 @@ Result<Verified, StateError> verify_common(const ChainState& state, const Signed
   if (!signer.ok()) return make_err(StateError::invalid_signer());
   v.signer = std::move(signer).value();
   RILO_ASSIGN_OR_RETURN(const Bytes message, wire::signing_preimage(tx));
-  if (!crypto::verify_signature(message, signature, public_key)) {
+  if (!verify_with(verifier, message, signature, public_key)) {
     return make_err(StateError::invalid_signature());
   }
   return v;
@@ -220,8 +222,8 @@ Checked apply_branch(StateJournal& j, const wire::TxPayload& payload, const Veri
 }  // namespace
 
 Applied StateJournal::apply_tx(const SignedTransaction& tx, std::uint64_t height,
-                               std::uint64_t timestamp) {
-  RILO_ASSIGN_OR_RETURN(const Verified v, verify_common(state_, tx, height, timestamp));
+                               std::uint64_t timestamp, const SignatureVerifier* verifier) {
+  RILO_ASSIGN_OR_RETURN(const Verified v, verify_common(state_, tx, height, timestamp, verifier));
   RILO_TRY(apply_branch(*this, tx.payload, v));
   const AppliedTxFees fees = split_fee(v.fee);
   state_.total_burned_pulse = saturating_add(state_.total_burned_pulse, fees.burned_pulse);
@@ -229,9 +231,9 @@ Applied StateJournal::apply_tx(const SignedTransaction& tx, std::uint64_t height
 }
 
 Applied ChainState::apply_tx(const SignedTransaction& tx, std::uint64_t height,
-                             std::uint64_t timestamp) {
+                             std::uint64_t timestamp, const SignatureVerifier* verifier) {
   StateJournal journal(*this);
-  auto fees = journal.apply_tx(tx, height, timestamp);
+  auto fees = journal.apply_tx(tx, height, timestamp, verifier);
   if (fees.ok()) journal.commit();
   return fees;
 }

@@ -12,7 +12,7 @@ namespace rilo::state {
 
 Result<CandidateBlock, StateError> ChainState::build_candidate_block(
     std::string_view miner_address, std::vector<wire::SignedTransaction> txs,
-    std::uint64_t timestamp) const {
+    std::uint64_t timestamp, const SignatureVerifier* verifier) const {
   // The returned state is a value of its own, so one copy per candidate; each offered
   // transaction is then tried in place (apply_tx changes nothing when it refuses).
   CandidateBlock out{{}, *this};
@@ -24,7 +24,7 @@ Result<CandidateBlock, StateError> ChainState::build_candidate_block(
   u128 miner_fees = 0;
   StateJournal journal(work);
   for (wire::SignedTransaction& tx : txs) {
-    auto fees = journal.apply_tx(tx, h, timestamp);
+    auto fees = journal.apply_tx(tx, h, timestamp, verifier);
     if (!fees.ok()) continue;
     burned = saturating_add(burned, fees->burned_pulse);
     miner_fees = saturating_add(miner_fees, fees->miner_fee_pulse);

@@ -1,6 +1,7 @@
 #include "rilo/wire/hex.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -9,7 +10,7 @@ namespace {
 
 constexpr char HEX_DIGITS[] = "0123456789abcdef";
 
-int digit_value(unsigned char c) {
+constexpr int digit_value(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -69,14 +70,28 @@ std::string to_hex(ByteView bytes) {
 Result<Bytes, std::string> decode_hex(std::string_view text) {
   if (text.size() >= 2 && text.substr(0, 2) == "0x") text.remove_prefix(2);
   if (text.size() % 2 != 0) return make_err(std::string("Odd number of digits"));
-  Bytes out(text.size() / 2);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const int v = digit_value(c);
-    if (v < 0) {
-      return make_err("Invalid character " + quoted_char(c) + " at position " + std::to_string(i));
+  // Signatures and keys are thousands of digits: a table lookup per digit, one branch a byte.
+  static constexpr auto DIGITS = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+      const int v = digit_value(static_cast<unsigned char>(c));
+      table[c] = v < 0 ? 0xff : static_cast<std::uint8_t>(v);
     }
-    out[i / 2] = static_cast<std::uint8_t>(i % 2 == 0 ? v << 4 : out[i / 2] | v);
+    return table;
+  }();
+  Bytes out(text.size() / 2);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto hi_char = static_cast<unsigned char>(text[2 * i]);
+    const auto lo_char = static_cast<unsigned char>(text[2 * i + 1]);
+    const std::uint8_t hi = DIGITS[hi_char];
+    const std::uint8_t lo = DIGITS[lo_char];
+    if ((hi | lo) > 0x0f) {
+      const bool hi_bad = hi > 0x0f;
+      const std::size_t at = hi_bad ? 2 * i : 2 * i + 1;
+      return make_err("Invalid character " + quoted_char(hi_bad ? hi_char : lo_char) +
+                      " at position " + std::to_string(at));
+    }
+    out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
   }
   return out;
 }

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "rilo/crypto/keys.hpp"
 #include "rilo/pow/difficulty.hpp"
 #include "rilo/pow/target.hpp"
+#include "rilo/state/chain_state_json.hpp"
 #include "rilo/state/genesis.hpp"
+#include "rilo/state/signature_verifier.hpp"
+#include "rilo/state/state_journal.hpp"
 #include "test_blocks.hpp"
 
 namespace rilo::state {
@@ -183,6 +187,53 @@ TEST(ApplyBlock, EmptyBlockNeedsBurnedZeroAndIgnoresTxRoot) {
   b = mined(b);
   ASSERT_TRUE(s.apply_block(b).ok());
   EXPECT_EQ(s.get_balance(addr(0)), 16 * RILO);
+}
+
+// Answers as verify_signature, or refuses everything, and counts the calls.
+class CountingVerifier final : public SignatureVerifier {
+ public:
+  explicit CountingVerifier(bool refuse_all = false) : refuse_all_(refuse_all) {}
+  bool verify(ByteView message, ByteView signature, ByteView public_key) const override {
+    ++calls;
+    return !refuse_all_ && crypto::verify_signature(message, signature, public_key);
+  }
+  mutable int calls = 0;
+
+ private:
+  bool refuse_all_;
+};
+
+TEST(ApplyBlock, GivenVerifierChecksEverySignatureAndAJournalHoldsTheBlockUntilCommitted) {
+  ChainState s = after_genesis();
+  const std::string before = to_json(s);
+  CountingVerifier counting;
+  const Block block = mined(
+      s.build_candidate_block(addr(0), {transfer(0, addr(1), 5, 0), transfer(0, addr(2), 6, 1)},
+                              T0 + 60, &counting)
+          .value()
+          .block);
+  EXPECT_EQ(counting.calls, 2);
+  ChainState by_copy = s;
+  ASSERT_TRUE(by_copy.apply_block(block).ok());
+
+  CountingVerifier refusing(true);
+  auto refused = s.apply_block(block, &refusing);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().display(), StateError::invalid_signature().display());
+  EXPECT_EQ(to_json(s), before);
+
+  {
+    StateJournal journal(s);
+    ASSERT_TRUE(journal.apply_block(block, &counting).ok());
+    EXPECT_EQ(counting.calls, 4);
+    EXPECT_EQ(to_json(s), to_json(by_copy));
+  }  // dropped without commit
+  EXPECT_EQ(to_json(s), before);
+
+  StateJournal journal(s);
+  ASSERT_TRUE(journal.apply_block(block).ok());
+  journal.commit();
+  EXPECT_EQ(to_json(s), to_json(by_copy));
 }
 
 }  // namespace

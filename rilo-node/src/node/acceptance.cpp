@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "node/shared.hpp"
-#include "rilo/state/apply_block.hpp"
 #include "rilo/wire/preimage.hpp"
 
 namespace rilo::node {
@@ -25,12 +24,9 @@ boost::asio::awaitable<AcceptOutcome> NodeShared::accept_block_from_peer(state::
     auto chain_guard = co_await chain.lock();
     const state::ChainState& committed = chain_guard->state();
     if (chain_guard->has_any_blocks() && block.header.height <= committed.height) co_return false;
-    // Apply to a copy and commit it only once the block is stored, so a failed write leaves
-    // the committed state as the store knows it.
-    state::ChainState next = committed;
-    auto applied = next.apply_block(block);
-    if (!applied.ok()) co_return make_err("block apply failed: " + applied.error().display());
-    auto saved = chain_guard->save_block_and_state(block, std::move(next));
+    // The change is kept only once the block is stored, so a failed write leaves the
+    // committed state as the store knows it.
+    auto saved = chain_guard->apply_and_save_block(block, &signatures);
     if (!saved.ok()) co_return make_err(std::move(saved).error());
   }
 

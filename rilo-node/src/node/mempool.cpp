@@ -23,11 +23,11 @@ bool outcome_depends_on_time(const wire::SignedTransaction& tx) {
 // Applies the pending transactions in order; those that no longer apply are passed over.
 // Returns whether any applied transaction's outcome depends on the time.
 bool replay(state::ChainState& trial, const std::vector<wire::SignedTransaction>& pending,
-            std::uint64_t height, std::uint64_t time) {
+            std::uint64_t height, std::uint64_t time, const state::SignatureVerifier* verifier) {
   bool time_dependent = false;
   for (const auto& tx : pending) {
     time_dependent = time_dependent || outcome_depends_on_time(tx);
-    (void)trial.apply_tx(tx, height, time);
+    (void)trial.apply_tx(tx, height, time, verifier);
   }
   return time_dependent;
 }
@@ -52,9 +52,10 @@ std::uint64_t saturating_increment(std::uint64_t n) {
 Result<void, state::StateError> Mempool::admit(const state::ChainState& committed,
                                                std::uint64_t chain_version,
                                                wire::SignedTransaction tx, std::uint64_t height,
-                                               std::uint64_t time) {
-  auto tried = view_enabled_ ? admit_on_view(committed, chain_version, tx, height, time)
-                             : admit_by_full_replay(committed, tx, height, time);
+                                               std::uint64_t time,
+                                               const state::SignatureVerifier* verifier) {
+  auto tried = view_enabled_ ? admit_on_view(committed, chain_version, tx, height, time, verifier)
+                             : admit_by_full_replay(committed, tx, height, time, verifier);
   if (!tried.ok()) return tried;
   txs_.push_back(std::move(tx));
   ++version_;
@@ -62,13 +63,12 @@ Result<void, state::StateError> Mempool::admit(const state::ChainState& committe
   return {};
 }
 
-Result<void, state::StateError> Mempool::admit_by_full_replay(const state::ChainState& committed,
-                                                              const wire::SignedTransaction& tx,
-                                                              std::uint64_t height,
-                                                              std::uint64_t time) {
+Result<void, state::StateError> Mempool::admit_by_full_replay(
+    const state::ChainState& committed, const wire::SignedTransaction& tx, std::uint64_t height,
+    std::uint64_t time, const state::SignatureVerifier* verifier) {
   state::ChainState trial = committed;
-  replay(trial, txs_, height, time);
-  auto applied = trial.apply_tx(tx, height, time);
+  replay(trial, txs_, height, time, verifier);
+  auto applied = trial.apply_tx(tx, height, time, verifier);
   if (!applied.ok()) return make_err(std::move(applied).error());
   return {};
 }
@@ -82,14 +82,15 @@ bool Mempool::view_is_current(std::uint64_t chain_version, std::uint64_t height,
 Result<void, state::StateError> Mempool::admit_on_view(const state::ChainState& committed,
                                                        std::uint64_t chain_version,
                                                        const wire::SignedTransaction& tx,
-                                                       std::uint64_t height, std::uint64_t time) {
+                                                       std::uint64_t height, std::uint64_t time,
+                                                       const state::SignatureVerifier* verifier) {
   if (!view_is_current(chain_version, height, time)) {
     TrialView fresh{committed, chain_version, version_, height, std::nullopt};
-    if (replay(fresh.state, txs_, height, time)) fresh.time = time;
+    if (replay(fresh.state, txs_, height, time, verifier)) fresh.time = time;
     view_ = std::move(fresh);
   }
   state::StateJournal journal(view_->state);
-  auto applied = journal.apply_tx(tx, height, time);
+  auto applied = journal.apply_tx(tx, height, time, verifier);
   if (!applied.ok()) return make_err(std::move(applied).error());  // journal rolls back
   journal.commit();
   if (outcome_depends_on_time(tx)) view_->time = time;

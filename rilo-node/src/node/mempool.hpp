@@ -20,6 +20,7 @@
 
 #include "rilo/common/result.hpp"
 #include "rilo/state/chain_state.hpp"
+#include "rilo/state/signature_verifier.hpp"
 #include "rilo/state/state_error.hpp"
 #include "rilo/wire/transaction.hpp"
 
@@ -43,10 +44,12 @@ class Mempool {
 
   // Tries `tx` after every pending transaction on the committed state (version
   // `chain_version`) at the trial height and time; on success appends it. On refusal nothing
-  // changes and the transaction's error is returned.
+  // changes and the transaction's error is returned. `verifier` checks the signatures of the
+  // new transaction and of any replayed one (nullptr: plain verification).
   Result<void, state::StateError> admit(const state::ChainState& committed,
                                         std::uint64_t chain_version, wire::SignedTransaction tx,
-                                        std::uint64_t height, std::uint64_t time);
+                                        std::uint64_t height, std::uint64_t time,
+                                        const state::SignatureVerifier* verifier = nullptr);
 
   // Keeps, in order, the transactions whose hash can be computed and is not in `mined`.
   void remove_mined(const std::set<std::string, std::less<>>& mined);
@@ -58,11 +61,13 @@ class Mempool {
  private:
   Result<void, state::StateError> admit_by_full_replay(const state::ChainState& committed,
                                                        const wire::SignedTransaction& tx,
-                                                       std::uint64_t height, std::uint64_t time);
+                                                       std::uint64_t height, std::uint64_t time,
+                                                       const state::SignatureVerifier* verifier);
   Result<void, state::StateError> admit_on_view(const state::ChainState& committed,
                                                 std::uint64_t chain_version,
                                                 const wire::SignedTransaction& tx,
-                                                std::uint64_t height, std::uint64_t time);
+                                                std::uint64_t height, std::uint64_t time,
+                                                const state::SignatureVerifier* verifier);
   bool view_is_current(std::uint64_t chain_version, std::uint64_t height, std::uint64_t time) const;
 
   std::vector<wire::SignedTransaction> txs_;

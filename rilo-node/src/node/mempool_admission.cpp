@@ -23,7 +23,7 @@ boost::asio::awaitable<Result<std::string, std::string>> NodeShared::submit_tx(
 
     auto mempool_guard = co_await mempool.lock();
     auto admitted = mempool_guard->admit(committed, chain_guard->state_version(), std::move(tx),
-                                         trial_height, trial_time);
+                                         trial_height, trial_time, &signatures);
     if (!admitted.ok()) co_return make_err(admitted.error().display());
     // Recorded and appended before either lock is released: a block accepted meanwhile
     // prunes it, and a conflicting admission is tried after it.

@@ -58,8 +58,8 @@ asio::awaitable<Result<state::Block, std::string>> NodeShared::mine_one_block_sy
   state::Block block;
   {
     auto chain_guard = co_await chain.lock();
-    auto candidate =
-        chain_guard->state().build_candidate_block(miner_address, std::move(offered), timestamp);
+    auto candidate = chain_guard->state().build_candidate_block(miner_address, std::move(offered),
+                                                                timestamp, &signatures);
     if (!candidate.ok()) co_return make_err(candidate.error().display());
     block = std::move(candidate->block);
   }

@@ -3,7 +3,8 @@
 // Fields: the chain (PersistentChain: store, committed state, admitted hashes), the mempool
 // and the connected peers' labels, each behind its own AsyncMutex (Locked<T>), always taken
 // in the order chain -> mempool -> peers and never the other way round; the gossip channel
-// (capacity GOSSIP_CAPACITY, needs no lock); and, fixed after construction, the node's key,
+// (capacity GOSSIP_CAPACITY, needs no lock); the signature cache used by admission, candidate
+// building and acceptance (locks itself); and, fixed after construction, the node's key,
 // the address its blocks credit and whether it mines. Shared by counted reference for the
 // life of the process.
 //
@@ -37,6 +38,7 @@
 
 #include "node/gossip.hpp"
 #include "node/mempool.hpp"
+#include "node/signature_cache.hpp"
 #include "node/store_chain.hpp"
 #include "rilo/common/result.hpp"
 #include "rilo/crypto/keys.hpp"
@@ -63,6 +65,7 @@ class NodeShared {
   runtime::Locked<Mempool> mempool;
   runtime::Locked<std::set<std::string>> peers;
   runtime::Broadcast<OutboundGossip> gossip{GOSSIP_CAPACITY};
+  SignatureCache signatures;
   const crypto::KeyPair miner_key;
   const std::string miner_address;
   const bool mining;

@@ -6,6 +6,7 @@
 #include "rilo/state/apply_block.hpp"
 #include "rilo/state/chain_state_json.hpp"
 #include "rilo/state/genesis.hpp"
+#include "rilo/state/state_journal.hpp"
 
 namespace rilo::node {
 
@@ -38,13 +39,30 @@ Result<PersistentChain, std::string> PersistentChain::open(
 
 Result<void, std::string> PersistentChain::save_block_and_state(const state::Block& block,
                                                                 state::ChainState state_after) {
-  // One batch, synced: the snapshot can never be durable without its block.
-  auto written = db_.write_synced({{block_key(block.header.height), state::to_json(block)},
-                                   {std::string(STATE_KEY), state::to_json(state_after)}});
+  auto written = write_block_and_state(block, state_after);
   if (!written.ok()) return written;
   state_ = std::move(state_after);
   ++state_version_;
   return {};
+}
+
+Result<void, std::string> PersistentChain::apply_and_save_block(
+    const state::Block& block, const state::SignatureVerifier* verifier) {
+  state::StateJournal journal(state_);  // rolls back unless committed below
+  auto applied = journal.apply_block(block, verifier);
+  if (!applied.ok()) return make_err("block apply failed: " + applied.error().display());
+  auto written = write_block_and_state(block, state_);
+  if (!written.ok()) return written;
+  journal.commit();
+  ++state_version_;
+  return {};
+}
+
+Result<void, std::string> PersistentChain::write_block_and_state(
+    const state::Block& block, const state::ChainState& state_after) {
+  // One batch, synced: the snapshot can never be durable without its block.
+  return db_.write_synced({{block_key(block.header.height), state::to_json(block)},
+                           {std::string(STATE_KEY), state::to_json(state_after)}});
 }
 
 std::optional<state::Block> PersistentChain::get_block(std::uint64_t height) const {

@@ -38,6 +38,7 @@
 #include "rilo/common/result.hpp"
 #include "rilo/state/block.hpp"
 #include "rilo/state/chain_state.hpp"
+#include "rilo/state/signature_verifier.hpp"
 
 namespace rilo::node {
 
@@ -55,6 +56,8 @@ class PersistentChain {
 
   Result<void, std::string> save_block_and_state(const state::Block& block,
                                                  state::ChainState state_after);
+  Result<void, std::string> apply_and_save_block(const state::Block& block,
+                                                 const state::SignatureVerifier* verifier);
 
   std::optional<state::Block> get_block(std::uint64_t height) const;
   std::vector<state::Block> get_blocks_from(std::uint64_t start, std::uint64_t limit) const;
@@ -70,6 +73,9 @@ class PersistentChain {
  private:
   PersistentChain(KvStore db, state::ChainState state)
       : db_(std::move(db)), state_(std::move(state)) {}
+
+  Result<void, std::string> write_block_and_state(const state::Block& block,
+                                                  const state::ChainState& state_after);
 
   KvStore db_;
   state::ChainState state_;

@@ -166,6 +166,45 @@ TEST(PersistentChain, FailedSaveLeavesCommittedStateAndStoreUnchanged) {
   EXPECT_EQ(chain.get_block(1), block);
 }
 
+// In-place acceptance must leave exactly what applying to a copy and saving it leaves, and
+// on a refused block or a failed write the state must be byte for byte as before.
+TEST(PersistentChain, ApplyAndSaveMatchesTheCopyAndUndoesRefusalsAndFailedWrites) {
+  TempDir dir;
+  auto chain = open_ok(dir, testing::TEST_CHAIN_ID, test_key(0).address);
+  const std::string before_json = state::to_json(chain.state());
+  const std::uint64_t before_version = chain.state_version();
+  const state::Block block =
+      next_block(chain.state(), test_key(1).address,
+                 {testing::signed_transfer(test_key(0), 0, test_key(2).address, 5),
+                  testing::signed_transfer(test_key(0), 1, test_key(1).address, 7)});
+  ASSERT_EQ(block.txs.size(), 2u);
+  state::ChainState by_copy = chain.state();
+  ASSERT_TRUE(by_copy.apply_block(block).ok());
+
+  state::Block wrong_reward = block;  // refused only after its transactions are applied
+  wrong_reward.header.reward_pulse = "1";
+  seal_block(wrong_reward);
+  auto refused = chain.apply_and_save_block(wrong_reward, nullptr);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "block apply failed: block validation error: reward_pulse mismatch");
+  EXPECT_EQ(state::to_json(chain.state()), before_json);
+
+  chain.store().fail_writes_with("disk full");
+  auto failed = chain.apply_and_save_block(block, nullptr);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), "disk full");
+  EXPECT_EQ(state::to_json(chain.state()), before_json);
+  EXPECT_EQ(chain.state_version(), before_version);
+  EXPECT_FALSE(chain.get_block(1).has_value());
+
+  chain.store().fail_writes_with(std::nullopt);
+  ASSERT_TRUE(chain.apply_and_save_block(block, nullptr).ok());
+  EXPECT_EQ(state::to_json(chain.state()), state::to_json(by_copy));
+  EXPECT_EQ(chain.state_version(), before_version + 1);
+  EXPECT_EQ(chain.get_block(1), block);
+  EXPECT_EQ(chain.store().get(STATE_KEY).value(), state::to_json(by_copy));
+}
+
 TEST(PersistentChain, SavingAtAStoredHeightReplacesTheBlock) {
   TempDir dir;
   auto chain = open_ok(dir, 7, test_key(0).address);

@@ -31,9 +31,10 @@ struct SignedTransaction;
 
 namespace rilo::state {
 
-struct AppliedTxFees;   // apply_tx.hpp
-struct Block;           // block.hpp
-struct CandidateBlock;  // candidate.hpp
+struct AppliedTxFees;     // apply_tx.hpp
+struct Block;             // block.hpp
+struct CandidateBlock;    // candidate.hpp
+class SignatureVerifier;  // signature_verifier.hpp
 
 inline constexpr std::string_view EMPTY_TIP_HASH =
     "0000000000000000000000000000000000000000000000000000000000000000";
@@ -93,20 +94,23 @@ struct ChainState {
   std::uint64_t expected_height() const { return before_genesis() ? 0 : height + 1; }
 
   // The transitions. Each leaves the state unchanged when it refuses. Include the
-  // header named beside each for its rules and the complete types.
+  // header named beside each for its rules and the complete types. `verifier` checks the
+  // transactions' signatures (nullptr: crypto::verify_signature), see signature_verifier.hpp.
 
   // apply_tx.hpp
   Result<AppliedTxFees, StateError> apply_tx(const wire::SignedTransaction& tx,
-                                             std::uint64_t height, std::uint64_t timestamp);
+                                             std::uint64_t height, std::uint64_t timestamp,
+                                             const SignatureVerifier* verifier = nullptr);
   // apply_block.hpp
-  Result<void, StateError> apply_block(const Block& block);
+  Result<void, StateError> apply_block(const Block& block,
+                                       const SignatureVerifier* verifier = nullptr);
   // genesis.hpp
   static Block genesis_block(std::uint64_t chain_id, std::string_view miner_address,
                              std::uint64_t timestamp);
   // candidate.hpp
-  Result<CandidateBlock, StateError> build_candidate_block(std::string_view miner_address,
-                                                           std::vector<wire::SignedTransaction> txs,
-                                                           std::uint64_t timestamp) const;
+  Result<CandidateBlock, StateError> build_candidate_block(
+      std::string_view miner_address, std::vector<wire::SignedTransaction> txs,
+      std::uint64_t timestamp, const SignatureVerifier* verifier = nullptr) const;
 
   // roots.hpp
   static Result<std::string, StateError> compute_tx_root(

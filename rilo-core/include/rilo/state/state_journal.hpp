@@ -9,6 +9,10 @@
 //
 // apply_tx applies a transaction inside the journal (the rule of apply_tx.hpp): a node
 // can try a series of transactions on its committed state and roll them all back.
+// apply_block applies a block inside a journal that has recorded nothing yet (the rule of
+// apply_block.hpp): on success the state is past the block and the caller decides, for
+// example after storing it, whether to commit or roll back; on refusal the journal has
+// already rolled back (and is closed), so the state is as before.
 //
 // Cost: O(log n) per write plus the size of the prior value; rollback is linear in the
 // number of writes, never in the size of the ledger.
@@ -22,6 +26,7 @@
 
 #include "rilo/common/result.hpp"
 #include "rilo/state/apply_tx.hpp"
+#include "rilo/state/block.hpp"
 #include "rilo/state/chain_state.hpp"
 #include "rilo/state/state_error.hpp"
 
@@ -49,7 +54,10 @@ class StateJournal {
   void put_channel(std::string_view key, const ChannelState& channel);
 
   Result<AppliedTxFees, StateError> apply_tx(const wire::SignedTransaction& tx,
-                                             std::uint64_t height, std::uint64_t timestamp);
+                                             std::uint64_t height, std::uint64_t timestamp,
+                                             const SignatureVerifier* verifier = nullptr);
+  Result<void, StateError> apply_block(const Block& block,
+                                       const SignatureVerifier* verifier = nullptr);
 
   void commit();
   void rollback();
