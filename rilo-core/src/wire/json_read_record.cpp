@@ -8,142 +8,142 @@ namespace {
 
 constexpr std::size_t NOT_A_FIELD = static_cast<std::size_t>(-1);
 
-std::size_t field_index(const RecordSpec& spec, std::string_view name) {
-  for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-    if (spec.fields[i].name == name) return i;
+std::size_t field_index(const RecordSpec& shape, std::string_view name) {
+  for (std::size_t i = 0; i < shape.fields.size(); ++i) {
+    if (shape.fields[i].name == name) return i;
   }
   return NOT_A_FIELD;
 }
 
 // A reader set-up fault, not an input fault; reported rather than overflowing the field mask.
-std::string too_many_fields(const RecordSpec& spec) {
-  return "struct " + std::string(spec.name) + " has more fields than a record reader supports";
+std::string too_many_fields(const RecordSpec& shape) {
+  return "struct " + std::string(shape.name) + " has more fields than a record reader supports";
 }
 
 // Number of leading fields an array form must hold: up to the last required one.
-std::size_t required_prefix(const RecordSpec& spec) {
+std::size_t required_prefix(const RecordSpec& shape) {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-    if (!spec.fields[i].optional) n = i + 1;
+  for (std::size_t i = 0; i < shape.fields.size(); ++i) {
+    if (!shape.fields[i].optional) n = i + 1;
   }
   return n;
 }
 
-std::string struct_expectation(std::string_view kind, const RecordSpec& spec,
+std::string struct_expectation(std::string_view kind, const RecordSpec& shape,
                                std::string_view owner = {}) {
   std::string out(kind);
   if (!owner.empty()) {
     out += owner;
     out += "::";
   }
-  out += spec.name;
+  out += shape.name;
   out += " with ";
-  append_u64(out, spec.fields.size());
-  out += spec.fields.size() == 1 ? " element" : " elements";
+  append_u64(out, shape.fields.size());
+  out += shape.fields.size() == 1 ? " element" : " elements";
   return out;
 }
 
 // Object form; members named `skip` (a union's tag) are not looked at.
-ReadStatus read_members(const Object& members, const RecordSpec& spec, std::string_view skip,
+ReadStatus read_members(const Object& members, const RecordSpec& shape, std::string_view skip,
                         FieldReader on_field) {
   std::uint64_t seen = 0;
   for (const Member& m : members) {
     if (!skip.empty() && m.name == skip) continue;
-    const std::size_t i = field_index(spec, m.name);
+    const std::size_t i = field_index(shape, m.name);
     if (i == NOT_A_FIELD) continue;
     const std::uint64_t bit = std::uint64_t{1} << i;
     if (seen & bit) return make_err(duplicate_field(m.name));
     seen |= bit;
     RILO_TRY(on_field(i, m.value));
   }
-  for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-    if (!spec.fields[i].optional && !(seen & (std::uint64_t{1} << i))) {
-      return make_err(missing_field(spec.fields[i].name));
+  for (std::size_t i = 0; i < shape.fields.size(); ++i) {
+    if (!shape.fields[i].optional && !(seen & (std::uint64_t{1} << i))) {
+      return make_err(missing_field(shape.fields[i].name));
     }
   }
   return {};
 }
 
 // Array form: elements [first, end) are the fields in declaration order.
-ReadStatus read_elements(const Array& elements, std::size_t first, const RecordSpec& spec,
+ReadStatus read_elements(const Array& elements, std::size_t first, const RecordSpec& shape,
                          std::string_view expectation_kind, std::string_view owner,
                          FieldReader on_field) {
   const std::size_t count = elements.size() - first;
-  const std::size_t readable = count < spec.fields.size() ? count : spec.fields.size();
+  const std::size_t readable = count < shape.fields.size() ? count : shape.fields.size();
   for (std::size_t i = 0; i < readable; ++i) RILO_TRY(on_field(i, elements[first + i]));
-  if (count < required_prefix(spec)) {
-    return make_err(invalid_length(count, struct_expectation(expectation_kind, spec, owner)));
+  if (count < required_prefix(shape)) {
+    return make_err(invalid_length(count, struct_expectation(expectation_kind, shape, owner)));
   }
-  if (count > spec.fields.size()) {
+  if (count > shape.fields.size()) {
     return make_err(invalid_length(count, "fewer elements in array"));
   }
   return {};
 }
 
-Result<std::size_t, std::string> variant_index(const Value& tag, const UnionSpec& spec) {
+Result<std::size_t, std::string> variant_index(const Value& tag, const UnionSpec& shape) {
   if (!tag.is_string()) return make_err(invalid_type(tag, "variant identifier"));
   const std::string& name = tag.as_string();
-  for (std::size_t i = 0; i < spec.variants.size(); ++i) {
-    if (spec.variants[i].name == name) return i;
+  for (std::size_t i = 0; i < shape.variants.size(); ++i) {
+    if (shape.variants[i].name == name) return i;
   }
   std::vector<std::string_view> names;
-  names.reserve(spec.variants.size());
-  for (const RecordSpec& variant : spec.variants) names.push_back(variant.name);
+  names.reserve(shape.variants.size());
+  for (const RecordSpec& variant : shape.variants) names.push_back(variant.name);
   return make_err(unknown_variant(name, names));
 }
 
-std::string union_expectation(const UnionSpec& spec) {
-  return "internally tagged enum " + std::string(spec.name);
+std::string union_expectation(const UnionSpec& shape) {
+  return "internally tagged enum " + std::string(shape.name);
 }
 
-Result<std::size_t, std::string> read_tagged_object(const Object& members, const UnionSpec& spec,
+Result<std::size_t, std::string> read_tagged_object(const Object& members, const UnionSpec& shape,
                                                     VariantSelector on_variant,
                                                     FieldReader on_field) {
   std::size_t chosen = 0;
   bool tagged = false;
   for (const Member& m : members) {
-    if (m.name != spec.tag) continue;
-    if (tagged) return make_err(duplicate_field(spec.tag));
-    auto index = variant_index(m.value, spec);
+    if (m.name != shape.tag) continue;
+    if (tagged) return make_err(duplicate_field(shape.tag));
+    auto index = variant_index(m.value, shape);
     if (!index) return make_err(std::move(index).error());
     chosen = *index;
     tagged = true;
   }
-  if (!tagged) return make_err(missing_field(spec.tag));
-  if (spec.variants[chosen].fields.size() > MAX_RECORD_FIELDS) {
-    return make_err(too_many_fields(spec.variants[chosen]));
+  if (!tagged) return make_err(missing_field(shape.tag));
+  if (shape.variants[chosen].fields.size() > MAX_RECORD_FIELDS) {
+    return make_err(too_many_fields(shape.variants[chosen]));
   }
   on_variant(chosen);
-  RILO_TRY(read_members(members, spec.variants[chosen], spec.tag, on_field));
+  RILO_TRY(read_members(members, shape.variants[chosen], shape.tag, on_field));
   return chosen;
 }
 
-Result<std::size_t, std::string> read_tagged_array(const Array& elements, const UnionSpec& spec,
+Result<std::size_t, std::string> read_tagged_array(const Array& elements, const UnionSpec& shape,
                                                    VariantSelector on_variant,
                                                    FieldReader on_field) {
-  if (elements.empty()) return make_err(missing_field(spec.tag));
-  auto index = variant_index(elements.front(), spec);
+  if (elements.empty()) return make_err(missing_field(shape.tag));
+  auto index = variant_index(elements.front(), shape);
   if (!index) return make_err(std::move(index).error());
   on_variant(*index);
   RILO_TRY(
-      read_elements(elements, 1, spec.variants[*index], "struct variant ", spec.name, on_field));
+      read_elements(elements, 1, shape.variants[*index], "struct variant ", shape.name, on_field));
   return *index;
 }
 
 }  // namespace
 
-ReadStatus read_record(const Value& v, const RecordSpec& spec, FieldReader on_field) {
-  if (spec.fields.size() > MAX_RECORD_FIELDS) return make_err(too_many_fields(spec));
-  if (v.is_object()) return read_members(v.as_object(), spec, {}, on_field);
-  if (v.is_array()) return read_elements(v.as_array(), 0, spec, "struct ", {}, on_field);
-  return make_err(invalid_type(v, "struct " + std::string(spec.name)));
+ReadStatus read_record(const Value& v, const RecordSpec& shape, FieldReader on_field) {
+  if (shape.fields.size() > MAX_RECORD_FIELDS) return make_err(too_many_fields(shape));
+  if (v.is_object()) return read_members(v.as_object(), shape, {}, on_field);
+  if (v.is_array()) return read_elements(v.as_array(), 0, shape, "struct ", {}, on_field);
+  return make_err(invalid_type(v, "struct " + std::string(shape.name)));
 }
 
-Result<std::size_t, std::string> read_tagged(const Value& v, const UnionSpec& spec,
+Result<std::size_t, std::string> read_tagged(const Value& v, const UnionSpec& shape,
                                              VariantSelector on_variant, FieldReader on_field) {
-  if (v.is_object()) return read_tagged_object(v.as_object(), spec, on_variant, on_field);
-  if (v.is_array()) return read_tagged_array(v.as_array(), spec, on_variant, on_field);
-  return make_err(invalid_type(v, union_expectation(spec)));
+  if (v.is_object()) return read_tagged_object(v.as_object(), shape, on_variant, on_field);
+  if (v.is_array()) return read_tagged_array(v.as_array(), shape, on_variant, on_field);
+  return make_err(invalid_type(v, union_expectation(shape)));
 }
 
 Result<std::size_t, std::string> read_unit_variant(const Value& v, std::string_view enum_name,

@@ -100,10 +100,10 @@ struct RecordSpec {
   std::span<const Field> fields;  // declaration order
 };
 
-// Called once per present field: (index into spec.fields, the member's value).
+// Called once per present field: (index into shape.fields, the member's value).
 using FieldReader = FunctionRef<ReadStatus(std::size_t, const Value&)>;
 
-ReadStatus read_record(const Value& v, const RecordSpec& spec, FieldReader on_field);
+ReadStatus read_record(const Value& v, const RecordSpec& shape, FieldReader on_field);
 
 // ---- internally tagged unions ----
 struct UnionSpec {
@@ -116,7 +116,7 @@ struct UnionSpec {
 using VariantSelector = FunctionRef<void(std::size_t)>;
 
 // Returns the chosen variant's index; on_field gets that variant's field indices.
-Result<std::size_t, std::string> read_tagged(const Value& v, const UnionSpec& spec,
+Result<std::size_t, std::string> read_tagged(const Value& v, const UnionSpec& shape,
                                              VariantSelector on_variant, FieldReader on_field);
 
 // ---- enums written as a bare string ("OPEN") ----
