@@ -1,6 +1,7 @@
-// The AVX2 kernels (compiled per function for AVX2; only called after CPU detection) and the
-// helpers they share. Every kernel computes exactly what its portable counterpart computes,
-// bit for bit, so the two back ends are interchangeable.
+// The AVX2 kernels (compiled per function for AVX2 and FMA; only called after CPU detection)
+// and the helpers they share. Every kernel computes exactly what its portable counterpart
+// computes, bit for bit, except the inverse NTT, whose results are congruent to the portable
+// ones within the same bounds; so the two back ends are interchangeable.
 #pragma once
 
 #include <immintrin.h>

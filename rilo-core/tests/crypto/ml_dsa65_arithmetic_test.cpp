@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "../../src/crypto/ml_dsa65_avx2.hpp"
 #include "../../src/crypto/ml_dsa65_ntt.hpp"
@@ -108,20 +109,38 @@ TEST_P(MlDsaArithmetic, InverseNttToleratesItsInputBound) {
 
 RILO_ML_DSA_PER_BACKEND(MlDsaArithmetic);
 
+// Random polynomials and the edge cases of a bound: all +-(bound), alternating signs, zero.
+std::vector<Poly> kernel_inputs(std::mt19937& rng, std::int32_t bound) {
+  std::vector<Poly> inputs;
+  for (int i = 0; i < 10; ++i) inputs.push_back(random_poly(rng, bound));
+  Poly high, low, mixed, zero{};
+  for (std::size_t i = 0; i < N; ++i) {
+    high.c[i] = bound;
+    low.c[i] = -bound;
+    mixed.c[i] = i % 2 == 0 ? bound : -bound;
+  }
+  for (const Poly& p : {high, low, mixed, zero}) inputs.push_back(p);
+  return inputs;
+}
+
 TEST(MlDsaBackends, KernelsAgreeBitForBit) {
   if (!ml_dsa65::backend_available(ml_dsa65::Backend::Avx2)) GTEST_SKIP() << "no AVX2";
   std::mt19937 rng(13);
-  for (int round = 0; round < 20; ++round) {
-    const Poly x = random_poly(rng, round % 2 == 0 ? Q - 1 : 4 * Q - 1);
+  for (const Poly& x : kernel_inputs(rng, Q - 1)) {
     Poly p = x, v = x;
-    if (round % 2 == 0) {
-      portable::ntt(p);
-      avx2::ntt(v);
-    } else {
-      portable::inv_ntt_to_montgomery(p);
-      avx2::inv_ntt_to_montgomery(v);
+    portable::ntt(p);
+    avx2::ntt(v);
+    ASSERT_EQ(std::memcmp(p.c, v.c, sizeof p.c), 0);
+  }
+  // The inverse transform computes in another representation: equal modulo Q, |v| < Q.
+  for (const Poly& x : kernel_inputs(rng, 4 * Q - 1)) {
+    Poly p = x, v = x;
+    portable::inv_ntt_to_montgomery(p);
+    avx2::inv_ntt_to_montgomery(v);
+    for (std::size_t i = 0; i < N; ++i) {
+      ASSERT_EQ(mod_q(p.c[i]), mod_q(v.c[i])) << i;
+      ASSERT_LT(std::abs(v.c[i]), Q) << i;
     }
-    ASSERT_EQ(std::memcmp(p.c, v.c, sizeof p.c), 0) << "round " << round;
   }
   // Uniform rejection sampling over streams with many rejected candidates (0x7fffff >= Q).
   std::uniform_int_distribution<int> byte(0, 255);
