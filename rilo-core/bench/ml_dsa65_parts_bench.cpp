@@ -92,25 +92,47 @@ void BM_Pointwise(benchmark::State& state, Backend backend) {
   });
 }
 
-void BM_FreezeDecompose(benchmark::State& state, Backend backend) {
-  const Poly a = random_poly(-Q + 1, Q - 1, 5);
-  Poly w = a, high, low;
+// Freezing and reducing are idempotent, so they run in place without a copy (whose stores
+// would stall the next loads).
+void BM_Freeze(benchmark::State& state, Backend backend) {
+  Poly w = random_poly(-Q + 1, Q - 1, 5);
   run_ticks(state, backend, [&] {
-    w = a;
     poly_freeze(w);
-    poly_decompose(high, low, w);
+    benchmark::DoNotOptimize(w);
+  });
+}
+
+void BM_Reduce(benchmark::State& state, Backend backend) {
+  Poly w = random_poly(-2 * Q, 2 * Q, 6);
+  run_ticks(state, backend, [&] {
+    poly_reduce(w);
+    benchmark::DoNotOptimize(w);
+  });
+}
+
+void BM_Decompose(benchmark::State& state, Backend backend) {
+  const Poly a = random_poly(0, Q - 1, 5);
+  Poly high, low;
+  run_ticks(state, backend, [&] {
+    poly_decompose(high, low, a);
     benchmark::DoNotOptimize(high);
     benchmark::DoNotOptimize(low);
   });
 }
 
-void BM_ReduceNorm(benchmark::State& state, Backend backend) {
-  const Poly a = random_poly(-2 * Q, 2 * Q, 6);
-  Poly w;
+void BM_NormBelow(benchmark::State& state, Backend backend) {
+  const Poly a = random_poly(-GAMMA1 + BETA + 1, GAMMA1 - BETA - 1, 6);
+  run_ticks(state, backend,
+            [&] { benchmark::DoNotOptimize(poly_norm_below(a, GAMMA1 - BETA)); });
+}
+
+void BM_Add(benchmark::State& state, Backend backend) {
+  const Poly a = random_poly(-Q + 1, Q - 1, 5);
+  const Poly b = random_poly(-Q + 1, Q - 1, 6);
+  Poly r;
   run_ticks(state, backend, [&] {
-    w = a;
-    poly_reduce(w);
-    benchmark::DoNotOptimize(poly_norm_below(w, GAMMA1 - BETA));
+    poly_add(r, a, b);
+    benchmark::DoNotOptimize(r);
   });
 }
 
@@ -204,8 +226,11 @@ RILO_BOTH(BM_InvNtt);
 RILO_BOTH(BM_Copy);
 RILO_BOTH(BM_MatrixMul);
 RILO_BOTH(BM_Pointwise);
-RILO_BOTH(BM_FreezeDecompose);
-RILO_BOTH(BM_ReduceNorm);
+RILO_BOTH(BM_Freeze);
+RILO_BOTH(BM_Reduce);
+RILO_BOTH(BM_Decompose);
+RILO_BOTH(BM_NormBelow);
+RILO_BOTH(BM_Add);
 RILO_BOTH(BM_MakeUseHint);
 RILO_BOTH(BM_Power2Round);
 RILO_BOTH(BM_SecretKeyCoding);

@@ -154,6 +154,9 @@ RILO_AVX2_FMA void inv_ntt_to_montgomery(Poly& a) {
   const __m256d scale_over_q = _mm256_set1_pd(SCALE.z_over_q);
   const __m256d last = _mm256_set1_pd(SCALED_LAST.z);
   const __m256d last_over_q = _mm256_set1_pd(SCALED_LAST.z_over_q);
+  // Results leave in whole 32-byte stores (the next kernel's 32-byte loads cannot be served
+  // from two pending 16-byte stores): the even pass's halves wait in `held`.
+  alignas(16) std::int32_t held[8][4];
   for (std::size_t j = 0; j < 8; ++j) {
     for (std::size_t k = 0; k < 8; ++k) r[k] = _mm256_load_pd(buf + 4 * (j + 8 * k));
     register_layer(r, 1, [](std::size_t k) { return twiddle_index(32, k / 2); });
@@ -164,7 +167,14 @@ RILO_AVX2_FMA void inv_ntt_to_montgomery(Poly& a) {
       r[k + 4] = mul_mod(d, last, last_over_q);
     }
     for (std::size_t k = 0; k < 8; ++k) {
-      _mm_store_si128(reinterpret_cast<__m128i*>(a.c + 4 * (j + 8 * k)), _mm256_cvtpd_epi32(r[k]));
+      const __m128i v = _mm256_cvtpd_epi32(r[k]);
+      auto* slot = reinterpret_cast<__m128i*>(held[k]);
+      if (j % 2 == 0) {
+        _mm_store_si128(slot, v);
+      } else {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(a.c + 4 * (j - 1 + 8 * k)),
+                           _mm256_set_m128i(v, _mm_load_si128(slot)));
+      }
     }
   }
 }
