@@ -36,8 +36,8 @@ void run_ticks(benchmark::State& state, Backend backend, Op op) {
   const std::uint64_t t0 = __rdtsc();
   for (auto _ : state) op();
   const std::uint64_t ticks = __rdtsc() - t0;
-  state.counters["ticks"] =
-      static_cast<double>(ticks) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+  state.counters["ticks"] = static_cast<double>(ticks) /
+                            static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
 }
 
 void BM_Ntt(benchmark::State& state, Backend backend) {
@@ -122,8 +122,7 @@ void BM_Decompose(benchmark::State& state, Backend backend) {
 
 void BM_NormBelow(benchmark::State& state, Backend backend) {
   const Poly a = random_poly(-GAMMA1 + BETA + 1, GAMMA1 - BETA - 1, 6);
-  run_ticks(state, backend,
-            [&] { benchmark::DoNotOptimize(poly_norm_below(a, GAMMA1 - BETA)); });
+  run_ticks(state, backend, [&] { benchmark::DoNotOptimize(poly_norm_below(a, GAMMA1 - BETA)); });
 }
 
 void BM_Add(benchmark::State& state, Backend backend) {
@@ -217,7 +216,7 @@ void BM_ExpandMask(benchmark::State& state, Backend backend) {
   });
 }
 
-#define RILO_BOTH(fn)                              \
+#define RILO_BOTH(fn)                                 \
   BENCHMARK_CAPTURE(fn, portable, Backend::Portable); \
   BENCHMARK_CAPTURE(fn, avx2, Backend::Avx2)
 

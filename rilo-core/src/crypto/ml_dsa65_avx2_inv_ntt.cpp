@@ -56,7 +56,8 @@ constexpr std::array<Twiddle, N> TWIDDLES = [] {
 // alone and merged with the last layer's twiddle.
 constexpr std::int64_t INV_SCALE = detail::pow_mod(256, Q - 2, Q) * MONT % Q;
 constexpr Twiddle SCALE = twiddle_of(INV_SCALE);
-constexpr Twiddle SCALED_LAST = twiddle_of(centred(negated_zeta(twiddle_index(128, 0))) * INV_SCALE);
+constexpr Twiddle SCALED_LAST =
+    twiddle_of(centred(negated_zeta(twiddle_index(128, 0))) * INV_SCALE);
 
 // Per-lane twiddles of the two in-register layers for pair p of registers (coefficients
 // 8p..8p+7). Distance 1 works on [a0 a2 b0 b2] against [a1 a3 b1 b3] (a, b the two groups of

@@ -29,11 +29,13 @@ RILO_AVX2 inline __m256i reduce_sums(__m256i even, __m256i odd) {
 }  // namespace
 
 RILO_AVX2 void poly_add(Poly& r, const Poly& a, const Poly& b) {
-  for (std::size_t i = 0; i < N; i += 8) store(r.c + i, _mm256_add_epi32(load(a.c + i), load(b.c + i)));
+  for (std::size_t i = 0; i < N; i += 8)
+    store(r.c + i, _mm256_add_epi32(load(a.c + i), load(b.c + i)));
 }
 
 RILO_AVX2 void poly_sub(Poly& r, const Poly& a, const Poly& b) {
-  for (std::size_t i = 0; i < N; i += 8) store(r.c + i, _mm256_sub_epi32(load(a.c + i), load(b.c + i)));
+  for (std::size_t i = 0; i < N; i += 8)
+    store(r.c + i, _mm256_sub_epi32(load(a.c + i), load(b.c + i)));
 }
 
 RILO_AVX2 void poly_shift_left_d(Poly& a) {

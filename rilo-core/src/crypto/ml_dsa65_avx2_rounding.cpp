@@ -28,7 +28,8 @@ RILO_AVX2 inline __m256i decompose(__m256i r, __m256i* high) {
   static_assert(2 * GAMMA2 == (1 << 19) - (1 << 9));
   const __m256i v = _mm256_srli_epi32(_mm256_add_epi32(r, _mm256_set1_epi32(GAMMA2 - 1)), 9);
   __m256i h = _mm256_srli_epi32(_mm256_mulhi_epu16(v, _mm256_set1_epi32(16401)), 8);
-  __m256i low = _mm256_sub_epi32(r, _mm256_sub_epi32(_mm256_slli_epi32(h, 19), _mm256_slli_epi32(h, 9)));
+  __m256i low =
+      _mm256_sub_epi32(r, _mm256_sub_epi32(_mm256_slli_epi32(h, 19), _mm256_slli_epi32(h, 9)));
   // The top class (high = 16) wraps to 0 with the low part one smaller.
   const __m256i wrap = _mm256_cmpgt_epi32(h, _mm256_set1_epi32(15));
   *high = _mm256_andnot_si256(wrap, h);
@@ -63,7 +64,8 @@ RILO_AVX2 bool poly_norm_below(const Poly& a, std::int32_t bound) {
 RILO_AVX2 void poly_power2round(Poly& high, Poly& low, const Poly& a) {
   for (std::size_t i = 0; i < N; i += 8) {
     const __m256i r = load(a.c + i);
-    const __m256i h = _mm256_srai_epi32(_mm256_add_epi32(r, _mm256_set1_epi32((1 << (D - 1)) - 1)), D);
+    const __m256i h =
+        _mm256_srai_epi32(_mm256_add_epi32(r, _mm256_set1_epi32((1 << (D - 1)) - 1)), D);
     store(high.c + i, h);
     store(low.c + i, _mm256_sub_epi32(r, _mm256_slli_epi32(h, D)));
   }
@@ -97,7 +99,8 @@ RILO_AVX2 void poly_use_hint(Poly& out, const Poly& a, const Poly& hint) {
     const __m256i low = decompose(load(a.c + i), &high);
     const __m256i hinted = _mm256_andnot_si256(_mm256_cmpeq_epi32(load(hint.c + i), zero), one);
     // +1 where the low part is positive, -1 where it is not (2 low - 1 is never 0), 0 unhinted
-    const __m256i delta = _mm256_sign_epi32(hinted, _mm256_sub_epi32(_mm256_slli_epi32(low, 1), one));
+    const __m256i delta =
+        _mm256_sign_epi32(hinted, _mm256_sub_epi32(_mm256_slli_epi32(low, 1), one));
     store(out.c + i, _mm256_and_si256(_mm256_add_epi32(high, delta), _mm256_set1_epi32(15)));
   }
 }
