@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fuzz_check.hpp"
+#include "fuzz_loopback.hpp"
 #include "p2p/frame.hpp"
 
 namespace asio = boost::asio;
@@ -75,20 +76,10 @@ asio::awaitable<void> send_all(tcp::socket& socket, tcp::endpoint to, asio::cons
   socket.shutdown(tcp::socket::shutdown_send, ignored);
 }
 
-struct Loopback {
-  asio::io_context io;
-  tcp::acceptor acceptor{io, tcp::endpoint(asio::ip::address_v4::loopback(), 0)};
-};
-
-Loopback& loopback() {
-  static Loopback l;
-  return l;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Loopback& l = loopback();
+  rilo::fuzz::Loopback& l = rilo::fuzz::loopback();
   tcp::socket client(l.io);
   tcp::socket server(l.io);
   Decoded read;

@@ -17,6 +17,7 @@
 
 #include "../rilo-node/tests/p2p/fake_peer_node.hpp"
 #include "fuzz_check.hpp"
+#include "fuzz_loopback.hpp"
 #include "p2p/connection.hpp"
 #include "p2p/message.hpp"
 
@@ -29,16 +30,6 @@ namespace {
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 constexpr std::uint64_t CHAIN_ID = 1;
 constexpr std::uint64_t CHAIN_LENGTH = 3;
-
-struct Loopback {
-  asio::io_context io;
-  tcp::acceptor acceptor{io, tcp::endpoint(asio::ip::address_v4::loopback(), 0)};
-};
-
-Loopback& loopback() {
-  static Loopback l;
-  return l;
-}
 
 // Accepts the connection and runs the node's side of it; then ends the node's gossip so
 // that the connection's writer ends too.
@@ -91,7 +82,7 @@ std::vector<p2p::P2pMessage> frames_of(const std::string& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Loopback& l = loopback();
+  rilo::fuzz::Loopback& l = rilo::fuzz::loopback();
   auto node = std::make_shared<p2p::testing::FakePeerNode>(CHAIN_ID);
   node->fill_chain(CHAIN_LENGTH);
   std::string got;

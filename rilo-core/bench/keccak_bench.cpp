@@ -1,6 +1,6 @@
 // SHA3-256 and SHAKE128 against OpenSSL's EVP implementation in the same run (the OpenSSL side
-// reuses one fetched digest and one context, its cheapest way of hashing many short texts),
-// plus the four-way permutation against four scalar ones. "ticks" is the TSC count per call.
+// reuses one fetched digest and one context, its cheapest way of hashing many short texts).
+// "ticks" is the TSC count per call. The four-way permutation has its own program.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <x86intrin.h>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "rilo/crypto/keccak.hpp"
-#include "rilo/crypto/keccak_x4.hpp"
 
 namespace {
 
@@ -98,27 +97,9 @@ void BM_Shake128_840_OpenSSL(benchmark::State& state) {
   });
 }
 
-void BM_KeccakF1600_Scalar4(benchmark::State& state) {
-  std::uint64_t states[4][25] = {};
-  measure(state, 4 * 200, [&] {
-    for (auto& s : states) rilo::crypto::keccak_f1600(s);
-    benchmark::DoNotOptimize(states);
-  });
-}
-
-void BM_KeccakF1600_X4(benchmark::State& state) {
-  rilo::crypto::KeccakX4State states{};
-  measure(state, 4 * 200, [&] {
-    rilo::crypto::keccak_f1600_x4(states);
-    benchmark::DoNotOptimize(states);
-  });
-}
-
 }  // namespace
 
 BENCHMARK(BM_Sha3_256)->Arg(64)->Arg(200)->Arg(16384);
 BENCHMARK(BM_Sha3_256_OpenSSL)->Arg(64)->Arg(200)->Arg(16384);
 BENCHMARK(BM_Shake128_840);
 BENCHMARK(BM_Shake128_840_OpenSSL);
-BENCHMARK(BM_KeccakF1600_Scalar4);
-BENCHMARK(BM_KeccakF1600_X4);

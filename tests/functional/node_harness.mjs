@@ -6,6 +6,7 @@ import http from 'node:http';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { runProgram } from './run_program.mjs';
 
 export const NODE_BIN = process.env.RILO_NODE_BIN;
 if (!NODE_BIN) throw new Error('RILO_NODE_BIN must name the rilo-node binary');
@@ -48,22 +49,7 @@ export async function waitFor(what, check, { timeoutMs = 20000, intervalMs = 50 
 
 // Runs the binary to its end (for start-up failures); kills it after timeoutMs.
 export function runToExit(args, { env = {}, timeoutMs = 20000 } = {}) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(NODE_BIN, args, { env: { PATH: process.env.PATH, ...env } });
-    let stdout = '';
-    let stderr = '';
-    child.stdout.on('data', (d) => (stdout += d));
-    child.stderr.on('data', (d) => (stderr += d));
-    const timer = setTimeout(() => {
-      child.kill('SIGKILL');
-      reject(new Error(`rilo-node did not exit: ${stdout} ${stderr}`));
-    }, timeoutMs);
-    // 'close' (not 'exit') so that all of stdout and stderr has been read.
-    child.on('close', (code, signal) => {
-      clearTimeout(timer);
-      resolve({ code, signal, stdout, stderr });
-    });
-  });
+  return runProgram(NODE_BIN, args, { env: { PATH: process.env.PATH, ...env }, timeoutMs });
 }
 
 // A node with its own data directory and ports. `start` waits until "/health" answers.

@@ -19,6 +19,16 @@ async function runFresh(args) {
   }
 }
 
+// Runs with a free port for the listener that binds before the one the test blocks; another
+// test file may take that port between the check and the bind, so such a run is repeated with
+// a fresh one.
+async function runWithFreePort(argsFor, lostPort) {
+  for (let attempt = 1; ; attempt += 1) {
+    const res = await runFresh(argsFor(await freePort()));
+    if (attempt === 5 || !lostPort.test(res.stderr)) return res;
+  }
+}
+
 async function loopbackArgs() {
   return ['--rpc-listen', `127.0.0.1:${await freePort()}`, '--p2p-listen', `127.0.0.1:${await freePort()}`];
 }
@@ -118,9 +128,9 @@ describe('start-up sequence', { concurrency: true }, () => {
     await new Promise((r) => blocker.listen(0, '127.0.0.1', r));
     const { port } = blocker.address();
     try {
-      const p2pPort = await freePort();
-      const res = await runFresh(['--mine', '--block-pace', '1',
-        '--p2p-listen', `127.0.0.1:${p2pPort}`, '--rpc-listen', `127.0.0.1:${port}`]);
+      const res = await runWithFreePort((p2pPort) => ['--mine', '--block-pace', '1',
+        '--p2p-listen', `127.0.0.1:${p2pPort}`, '--rpc-listen', `127.0.0.1:${port}`],
+      /^failed to bind P2P listener/);
       assert.notEqual(res.code, 0);
       assert.match(res.stdout, /mining=true/);
       assert.match(res.stderr, /^failed to bind RPC listener: \S/);

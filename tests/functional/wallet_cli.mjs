@@ -1,9 +1,9 @@
 // Runs the rilo-wallet program for the functional tests: every run has its own HOME, the
 // passphrase in RILO_WALLET_PASSPHRASE (or none), optional standard input, and a time limit.
-import { spawn } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import path from 'node:path';
 import { tempDir as harnessTempDir } from './node_harness.mjs';
+import { runProgram } from './run_program.mjs';
 
 export const WALLET_BIN = process.env.RILO_WALLET_BIN;
 if (!WALLET_BIN) throw new Error('RILO_WALLET_BIN must name the rilo-wallet binary');
@@ -18,27 +18,9 @@ export function tempDir() {
 }
 
 export function runWallet(args, { passphrase, input, home, timeoutMs = 60000 } = {}) {
-  return new Promise((resolve, reject) => {
-    const env = { PATH: process.env.PATH, HOME: home ?? tempDir() };
-    if (passphrase !== undefined) env.RILO_WALLET_PASSPHRASE = passphrase;
-    // detached: no controlling terminal, so the program cannot prompt and must use the env.
-    const child = spawn(WALLET_BIN, args, { env, detached: true, stdio: ['pipe', 'pipe', 'pipe'] });
-    let stdout = '';
-    let stderr = '';
-    child.stdout.on('data', (d) => (stdout += d));
-    child.stderr.on('data', (d) => (stderr += d));
-    const timer = setTimeout(() => {
-      child.kill('SIGKILL');
-      reject(new Error(`rilo-wallet ${args.join(' ')} did not finish: ${stdout} ${stderr}`));
-    }, timeoutMs);
-    child.on('exit', (code) => {
-      clearTimeout(timer);
-      resolve({ code, stdout, stderr });
-    });
-    // A program that exits before reading its input closes the pipe: not a test failure.
-    child.stdin.on('error', () => {});
-    child.stdin.end(input ?? '');
-  });
+  const env = { PATH: process.env.PATH, HOME: home ?? tempDir() };
+  if (passphrase !== undefined) env.RILO_WALLET_PASSPHRASE = passphrase;
+  return runProgram(WALLET_BIN, args, { env, input, timeoutMs, detached: true });
 }
 
 // A wallet file in its own folder, driven with one passphrase against one node URL.

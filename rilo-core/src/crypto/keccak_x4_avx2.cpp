@@ -1,27 +1,181 @@
 // The AVX2 four-state permutation: each 256-bit register holds the same lane of the four
-// states, so the scalar round body runs unchanged on vectors. Compiled for AVX2 per function;
-// only called after the processor was found to have it.
-#include <cstring>
+// states. Compiled for AVX2 per function; only called after the processor was found to have it.
+//
+// On the processors this is tuned for (AMD Zen 1), 64-bit vector shifts and 256-bit stores
+// share one pipe, while the other pipes do logic, adds, blends, shuffles and multiplies. Written
+// as shift pairs, the 29 rotations of a round would keep that pipe busy for most of the round, so
+// each rotation takes the cheapest form its offset allows (see rotate_left), and a handful use
+// the multiplier instead of the shifter to balance the pipes.
+#include <immintrin.h>
 
-#include "keccak_round.hpp"
+#include <array>
+#include <cstdint>
+
 #include "keccak_x4_kernels.hpp"
+
+#define RILO_AVX2_INLINE [[gnu::always_inline, gnu::target("avx2")]] inline
 
 namespace rilo::crypto::detail {
 namespace {
 
-using LaneX4 = std::uint64_t __attribute__((vector_size(32)));
+using Lanes = __m256i;
+
+// x rotated left by 1 without a shift: x + x, plus the old top bit chosen by a blend on the sign.
+// Written as an asm statement because compilers turn this blend of two constants into a compare
+// that runs on the multiplier's pipe.
+RILO_AVX2_INLINE Lanes rotate_left_1(Lanes x) {
+  const Lanes one = _mm256_set1_epi64x(1);
+  Lanes top;
+  asm("vblendvpd %3, %2, %1, %0" : "=x"(top) : "x"(_mm256_setzero_si256()), "xm"(one), "x"(x));
+  return _mm256_or_si256(_mm256_add_epi64(x, x), top);
+}
+
+// Rotation by whole bytes: one byte shuffle within each 64-bit element.
+template <int K>
+RILO_AVX2_INLINE Lanes rotate_left_bytes(Lanes x) {
+  static_assert(K % 8 == 0);
+  struct Mask {
+    alignas(32) std::int8_t bytes[32];
+  };
+  static constexpr Mask mask = [] {
+    Mask m{};
+    for (int i = 0; i < 32; ++i)
+      m.bytes[i] = static_cast<std::int8_t>((i & ~7) + ((i - K / 8) & 7));
+    return m;
+  }();
+  return _mm256_shuffle_epi8(x, _mm256_load_si256(reinterpret_cast<const Lanes*>(mask.bytes)));
+}
+
+template <int K>
+RILO_AVX2_INLINE Lanes rotate_left_shifts(Lanes x) {
+  return _mm256_or_si256(_mm256_slli_epi64(x, K), _mm256_srli_epi64(x, 64 - K));
+}
+
+// Rotation on the multiplier: for K < 32, lo * 2^K holds the rotated low half's bits
+// (lo << K below bit 32, lo >> (32 - K) above), and hi * 2^K, its halves swapped, fills in the
+// rest. For K > 32 the halves are swapped first (a rotation by 32).
+template <int K>
+RILO_AVX2_INLINE Lanes rotate_left_multiply(Lanes x) {
+  static_assert(K % 32 != 0);
+  const Lanes factor = _mm256_set1_epi64x(std::int64_t{1} << (K % 32));
+  const Lanes swapped = _mm256_shuffle_epi32(x, 0xb1);
+  const Lanes low = K < 32 ? x : swapped;
+  const Lanes high = K < 32 ? swapped : x;
+  return _mm256_or_si256(_mm256_mul_epu32(low, factor),
+                         _mm256_shuffle_epi32(_mm256_mul_epu32(high, factor), 0xb1));
+}
+
+// The offsets that go through the multiplier: enough to take the shift pipe off the critical
+// path, few enough not to add more work than they save (measured).
+constexpr bool uses_multiplier(int k) {
+  return k == 2 || k == 20 || k == 28 || k == 36 || k == 43;
+}
+
+template <int K>
+RILO_AVX2_INLINE Lanes rotate_left(Lanes x) {
+  if constexpr (K == 0) {
+    return x;
+  } else if constexpr (K % 8 == 0) {
+    return rotate_left_bytes<K>(x);
+  } else if constexpr (K == 1) {
+    return rotate_left_1(x);
+  } else if constexpr (K % 8 == 1) {
+    return rotate_left_1(rotate_left_bytes<K - 1>(x));
+  } else if constexpr (uses_multiplier(K)) {
+    return rotate_left_multiply<K>(x);
+  } else {
+    return rotate_left_shifts<K>(x);
+  }
+}
+
+RILO_AVX2_INLINE Lanes load(const Lanes* a, int i) {
+  return _mm256_load_si256(a + i);
+}
+
+// Lane i of a with its theta offset d applied.
+RILO_AVX2_INLINE Lanes with_theta(const Lanes* a, int i, Lanes d) {
+  return _mm256_xor_si256(load(a, i), d);
+}
+
+RILO_AVX2_INLINE Lanes xor3(Lanes a, Lanes b, Lanes c) {
+  return _mm256_xor_si256(_mm256_xor_si256(a, b), c);
+}
+
+// Round constants from the degree-8 LFSR that defines them: bit 2^j - 1 of round r's constant is
+// output bit j + 7r.
+constexpr std::array<std::uint64_t, 24> round_constants() {
+  std::array<std::uint64_t, 24> rc{};
+  unsigned lfsr = 1;
+  for (int t = 0; t < 24 * 7; ++t) {
+    if (lfsr & 1) rc[t / 7] |= std::uint64_t{1} << ((1 << (t % 7)) - 1);
+    lfsr <<= 1;
+    if (lfsr & 0x100) lfsr ^= 0x171;
+  }
+  return rc;
+}
+
+constexpr std::array<std::uint64_t, 24> ROUND_CONSTANTS = round_constants();
+static_assert(ROUND_CONSTANTS[0] == 1 && ROUND_CONSTANTS[23] == 0x8000000080008008ULL);
+
+// One output plane: chi of the five rotated lanes b (with iota on the first when given),
+// stored at out[0..4].
+template <bool WithIota = false>
+RILO_AVX2_INLINE void chi_plane(Lanes* out, Lanes b0, Lanes b1, Lanes b2, Lanes b3, Lanes b4,
+                                Lanes iota = Lanes{}) {
+  Lanes first = _mm256_xor_si256(b0, _mm256_andnot_si256(b1, b2));
+  if constexpr (WithIota) first = _mm256_xor_si256(first, iota);
+  _mm256_store_si256(out + 0, first);
+  _mm256_store_si256(out + 1, _mm256_xor_si256(b1, _mm256_andnot_si256(b2, b3)));
+  _mm256_store_si256(out + 2, _mm256_xor_si256(b2, _mm256_andnot_si256(b3, b4)));
+  _mm256_store_si256(out + 3, _mm256_xor_si256(b3, _mm256_andnot_si256(b4, b0)));
+  _mm256_store_si256(out + 4, _mm256_xor_si256(b4, _mm256_andnot_si256(b0, b1)));
+}
+
+// e = round(a) with round constant rc. Lane (x, y) is at index x + 5y. Each lane is read
+// twice and written once: the five theta offsets d and one plane's five lanes are all that fit
+// in registers at a time.
+RILO_AVX2_INLINE void round(const Lanes* a, Lanes* e, std::uint64_t rc) {
+  Lanes c[5];
+  for (int x = 0; x < 5; ++x) {
+    c[x] = _mm256_xor_si256(xor3(load(a, x), load(a, x + 5), load(a, x + 10)),
+                            _mm256_xor_si256(load(a, x + 15), load(a, x + 20)));
+  }
+  const Lanes d0 = _mm256_xor_si256(c[4], rotate_left<1>(c[1]));
+  const Lanes d1 = _mm256_xor_si256(c[0], rotate_left<1>(c[2]));
+  const Lanes d2 = _mm256_xor_si256(c[1], rotate_left<1>(c[3]));
+  const Lanes d3 = _mm256_xor_si256(c[2], rotate_left<1>(c[4]));
+  const Lanes d4 = _mm256_xor_si256(c[3], rotate_left<1>(c[0]));
+
+  // Output plane y takes the input lanes (x + 3y mod 5, x), rotated by their rho offsets.
+  chi_plane<true>(e, with_theta(a, 0, d0), rotate_left<44>(with_theta(a, 6, d1)),
+                  rotate_left<43>(with_theta(a, 12, d2)), rotate_left<21>(with_theta(a, 18, d3)),
+                  rotate_left<14>(with_theta(a, 24, d4)),
+                  _mm256_set1_epi64x(static_cast<std::int64_t>(rc)));
+  chi_plane(e + 5, rotate_left<28>(with_theta(a, 3, d3)), rotate_left<20>(with_theta(a, 9, d4)),
+            rotate_left<3>(with_theta(a, 10, d0)), rotate_left<45>(with_theta(a, 16, d1)),
+            rotate_left<61>(with_theta(a, 22, d2)));
+  chi_plane(e + 10, rotate_left<1>(with_theta(a, 1, d1)), rotate_left<6>(with_theta(a, 7, d2)),
+            rotate_left<25>(with_theta(a, 13, d3)), rotate_left<8>(with_theta(a, 19, d4)),
+            rotate_left<18>(with_theta(a, 20, d0)));
+  chi_plane(e + 15, rotate_left<27>(with_theta(a, 4, d4)), rotate_left<36>(with_theta(a, 5, d0)),
+            rotate_left<10>(with_theta(a, 11, d1)), rotate_left<15>(with_theta(a, 17, d2)),
+            rotate_left<56>(with_theta(a, 23, d3)));
+  chi_plane(e + 20, rotate_left<62>(with_theta(a, 2, d2)), rotate_left<55>(with_theta(a, 8, d3)),
+            rotate_left<39>(with_theta(a, 14, d4)), rotate_left<41>(with_theta(a, 15, d0)),
+            rotate_left<2>(with_theta(a, 21, d1)));
+  // Without this the compiler carries lanes from round to round in registers and spills others.
+  asm volatile("" ::: "memory");
+}
 
 }  // namespace
 
 [[gnu::target("avx2")]] void keccak_f1600_x4_avx2(KeccakX4State& state) {
-  LaneX4 a[25];
-  LaneX4 e[25];
-  std::memcpy(a, state.lanes, sizeof a);
-  for (int round = 0; round < 24; round += 2) {
-    keccak_round(a, e, KECCAK_ROUND_CONSTANTS[round]);
-    keccak_round(e, a, KECCAK_ROUND_CONSTANTS[round + 1]);
+  Lanes* a = reinterpret_cast<Lanes*>(state.lanes);
+  alignas(32) Lanes e[25];
+  for (int r = 0; r < 24; r += 2) {
+    round(a, e, ROUND_CONSTANTS[r]);
+    round(e, a, ROUND_CONSTANTS[r + 1]);
   }
-  std::memcpy(state.lanes, a, sizeof a);
 }
 
 bool cpu_has_avx2() {

@@ -31,8 +31,9 @@ asio::awaitable<MethodResult> get_block_template(RpcContext& ctx, const json::Va
     pending = mempool->transactions();
   }
   auto chain = co_await ctx.shared->chain.lock();
-  auto candidate =
-      committed_state(*chain).build_candidate_block(miner, std::move(pending), timestamp);
+  // The shared cache spares re-verifying signatures already checked at admission.
+  auto candidate = committed_state(*chain).build_candidate_block(
+      miner, std::move(pending), timestamp, &ctx.shared->signatures);
   if (!candidate.ok()) co_return make_err(candidate.error().display());
   co_return state::to_json_value(candidate.value().block);
 }

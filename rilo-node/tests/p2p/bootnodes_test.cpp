@@ -47,11 +47,7 @@ struct BootnodeHarness {
   }
 
   void run(std::function<asio::awaitable<void>()> body) {
-    auto wrapped = [](std::function<asio::awaitable<void>()> b) -> asio::awaitable<bool> {
-      co_await b();
-      co_return true;
-    };
-    EXPECT_TRUE(run_bounded(io, wrapped(std::move(body)), std::chrono::seconds(20)).has_value());
+    EXPECT_TRUE(run_body_bounded(io, std::move(body)));
   }
 
   ~BootnodeHarness() {

@@ -40,13 +40,7 @@ struct ConnectionHarness {
   void run(std::function<boost::asio::awaitable<void>()> body,
            std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     if (!peer) connect();
-    auto wrapped =
-        [](std::function<boost::asio::awaitable<void>()> b) -> boost::asio::awaitable<bool> {
-      co_await b();
-      co_return true;
-    };
-    auto finished = run_bounded(io, wrapped(std::move(body)), limit);
-    EXPECT_TRUE(finished.has_value()) << "the test did not finish in time";
+    EXPECT_TRUE(run_body_bounded(io, std::move(body), limit)) << "the test did not finish in time";
     peer->close();
     node->gossip.close();
     io.restart();

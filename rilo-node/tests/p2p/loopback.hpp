@@ -6,6 +6,7 @@
 
 #include <boost/asio.hpp>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -55,6 +56,16 @@ std::optional<T> run_bounded(asio::io_context& io, asio::awaitable<T> task,
   io.restart();
   io.run_for(limit);
   return result;
+}
+
+// Runs a test body (a coroutine returning nothing) the same way; true when it finished in time.
+inline bool run_body_bounded(asio::io_context& io, std::function<asio::awaitable<void>()> body,
+                             std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  auto wrapped = [](std::function<asio::awaitable<void>()> b) -> asio::awaitable<bool> {
+    co_await b();
+    co_return true;
+  };
+  return run_bounded(io, wrapped(std::move(body)), limit).has_value();
 }
 
 }  // namespace rilo::p2p::testing

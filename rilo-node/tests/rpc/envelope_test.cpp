@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "parse_json.hpp"
+
 namespace rilo::rpc {
 namespace {
 
-json::Value parse(std::string_view text) {
-  auto v = json::parse(text);
-  EXPECT_TRUE(v.ok()) << text;
-  return v.ok() ? v.value() : json::Value();
-}
+using testing::parse;
 
 TEST(Envelope, ReadsMethodIdAndParamsIgnoringOtherMembers) {
   auto req = read_jsonrpc_request(

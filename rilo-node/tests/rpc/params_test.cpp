@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "parse_json.hpp"
+
 namespace rilo::rpc {
 namespace {
 
-json::Value parse(std::string_view text) {
-  auto v = json::parse(text);
-  EXPECT_TRUE(v.ok()) << text;
-  return v.ok() ? v.value() : json::Value();
-}
+using testing::parse;
 
 TEST(Params, TextParamIsPresentOnlyAsAStringMemberOfAnObject) {
   EXPECT_EQ(text_param(parse(R"({"address":" x"})"), "address"), " x");
