@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "keccak_x4_kernels.hpp"
 #include "rilo/crypto/keccak.hpp"
@@ -30,9 +31,20 @@ Permutation best_permutation() {
   return chosen;
 }
 
-// Byte k of lane i of state j, read and written as the sponge sees it.
-inline std::uint8_t* state_byte(KeccakX4State& s, std::size_t offset, int j) {
-  return reinterpret_cast<std::uint8_t*>(&s.lanes[offset / 8][j]) + offset % 8;
+// Byte `offset` of state j, read and written as the sponge sees it (const for a const state).
+template <typename State>
+auto* state_byte(State& s, std::size_t offset, int j) {
+  using Byte = std::conditional_t<std::is_const_v<State>, const std::uint8_t, std::uint8_t>;
+  return reinterpret_cast<Byte*>(&s.lanes[offset / 8][j]) + offset % 8;
+}
+
+// Copies n bytes of state j from byte offset pos, whole lanes at a time when aligned.
+void copy_out(const KeccakX4State& s, std::size_t pos, int j, std::uint8_t* dst, std::size_t n) {
+  if (pos % 8 == 0 && n % 8 == 0) {
+    for (std::size_t w = 0; w < n / 8; ++w) std::memcpy(dst + 8 * w, &s.lanes[pos / 8 + w][j], 8);
+  } else {
+    for (std::size_t k = 0; k < n; ++k) dst[k] = *state_byte(s, pos + k, j);
+  }
 }
 
 // Absorbs four equal-length texts and pads them with `domain`: one four-way permutation per
@@ -51,9 +63,16 @@ void absorb_equal(KeccakX4State& s, const std::array<ByteView, 4>& in, std::uint
     }
     keccak_f1600_x4(s);
   }
+  const std::size_t tail = n - at;
   for (int j = 0; j < 4; ++j) {
-    for (std::size_t k = 0; k < n - at; ++k) *state_byte(s, k, j) ^= in[j][at + k];
-    *state_byte(s, n - at, j) ^= domain;
+    const std::uint8_t* src = in[j].data() + at;
+    for (std::size_t i = 0; i < tail / 8; ++i) {
+      std::uint64_t w;
+      std::memcpy(&w, src + 8 * i, 8);
+      s.lanes[i][j] ^= w;
+    }
+    for (std::size_t k = tail & ~std::size_t{7}; k < tail; ++k) *state_byte(s, k, j) ^= src[k];
+    *state_byte(s, tail, j) ^= domain;
     *state_byte(s, Rate - 1, j) ^= 0x80;
   }
   keccak_f1600_x4(s);
@@ -101,14 +120,9 @@ void XofX4<Rate>::squeeze(const std::array<std::span<std::uint8_t>, 4>& out) {
     }
     const std::size_t take = std::min(longest - done, Rate - pos_);
     for (int j = 0; j < 4; ++j) {
-      const std::size_t have = out[j].size() > done ? std::min(take, out[j].size() - done) : 0;
-      if (pos_ % 8 == 0 && have % 8 == 0) {
-        for (std::size_t w = 0; w < have / 8; ++w) {
-          std::memcpy(out[j].data() + done + 8 * w, &state_.lanes[pos_ / 8 + w][j], 8);
-        }
-      } else {
-        for (std::size_t k = 0; k < have; ++k) out[j][done + k] = *state_byte(state_, pos_ + k, j);
-      }
+      if (out[j].size() <= done) continue;
+      const std::size_t have = std::min(take, out[j].size() - done);
+      copy_out(state_, pos_, j, out[j].data() + done, have);
     }
     pos_ += take;
     done += take;

@@ -1,6 +1,7 @@
-// The AVX2 kernels (compiled per function for AVX2; only called after CPU detection) and the
-// helpers they share. Every kernel computes exactly what its portable counterpart computes,
-// bit for bit, so the two back ends are interchangeable.
+// The AVX2 kernels (compiled per function for AVX2 and FMA; only called after CPU detection)
+// and the helpers they share. Every kernel computes exactly what its portable counterpart
+// computes, bit for bit, except the inverse NTT, whose results are congruent to the portable
+// ones within the same bounds; so the two back ends are interchangeable.
 #pragma once
 
 #include <immintrin.h>
@@ -16,8 +17,18 @@ namespace rilo::crypto::mldsa::avx2 {
 
 void ntt(Poly& a);
 void inv_ntt_to_montgomery(Poly& a);
+void poly_add(Poly& r, const Poly& a, const Poly& b);
+void poly_sub(Poly& r, const Poly& a, const Poly& b);
+void poly_shift_left_d(Poly& a);
 void poly_pointwise(Poly& r, const Poly& a, const Poly& b);
 void matrix_mul(PolyVecK& t, const Matrix& a, const PolyVecL& v);
+void poly_reduce(Poly& a);
+void poly_freeze(Poly& a);
+bool poly_norm_below(const Poly& a, std::int32_t bound);
+void poly_power2round(Poly& high, Poly& low, const Poly& a);
+void poly_decompose(Poly& high, Poly& low, const Poly& a);
+unsigned poly_make_hint(Poly& hint, const Poly& a, const Poly& b);
+void poly_use_hint(Poly& out, const Poly& a, const Poly& hint);
 // As mldsa::take_uniform (same coefficients in the same order).
 std::size_t take_uniform(std::int32_t* out, std::size_t filled, const std::uint8_t* buf,
                          std::size_t len);
@@ -36,10 +47,12 @@ RILO_AVX2 inline __m256i montgomery_mul(__m256i a, __m256i b, __m256i b_qinv) {
   return _mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0xAA);
 }
 
-// reduce32 on every lane.
+// reduce32 on every lane (t * Q as shifts: Q = 2^23 - 2^13 + 1).
 RILO_AVX2 inline __m256i reduce32(__m256i a) {
   const __m256i t = _mm256_srai_epi32(_mm256_add_epi32(a, _mm256_set1_epi32(1 << 22)), 23);
-  return _mm256_sub_epi32(a, _mm256_mullo_epi32(t, _mm256_set1_epi32(Q)));
+  const __m256i tq =
+      _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(t, 23), _mm256_slli_epi32(t, 13)), t);
+  return _mm256_sub_epi32(a, tq);
 }
 
 }  // namespace rilo::crypto::mldsa::avx2

@@ -1,7 +1,8 @@
-// AVX2 NTT and inverse NTT: the layers with butterflies 8 or more coefficients apart work on
-// whole vectors with a broadcast twiddle; for the last three layers each group of eight
-// vectors is transposed so that every lane holds one 8-coefficient block, the butterflies run
-// between vectors with per-lane twiddles, and the group is transposed back.
+// AVX2 forward NTT on 32-bit integers, bit for bit the portable one: the layers with
+// butterflies 8 or more coefficients apart work on whole vectors with a broadcast twiddle; for
+// the last three layers each group of eight vectors is transposed so that every lane holds one
+// 8-coefficient block, the butterflies run between vectors with per-lane twiddles, and the
+// group is transposed back.
 #include <array>
 
 #include "ml_dsa65_avx2.hpp"
@@ -11,13 +12,9 @@ namespace rilo::crypto::mldsa::avx2 {
 
 namespace {
 
-// Twiddle index of the butterfly block `block` in the layer of distance len (1..128),
-// forward (as in the portable loop) and inverse (which walks the table downwards).
-constexpr std::size_t forward_index(std::size_t len, std::size_t block) {
+// Twiddle index of the butterfly block `block` in the layer of distance len (1..128).
+constexpr std::size_t twiddle_index(std::size_t len, std::size_t block) {
   return 128 / len + block;
-}
-constexpr std::size_t inverse_index(std::size_t len, std::size_t block) {
-  return 2 * (128 / len) - 1 - block;
 }
 
 // Per-lane twiddles of the last three layers, for group g (blocks 8g..8g+7 of 8 coefficients):
@@ -28,7 +25,7 @@ struct LaneTwiddles {
   alignas(32) std::int32_t zeta_qinv[4][7][8];
 };
 
-constexpr LaneTwiddles make_lane_twiddles(bool inverse) {
+constexpr LaneTwiddles make_lane_twiddles() {
   LaneTwiddles t{};
   for (std::size_t g = 0; g < 4; ++g) {
     for (std::size_t lane = 0; lane < 8; ++lane) {
@@ -37,20 +34,16 @@ constexpr LaneTwiddles make_lane_twiddles(bool inverse) {
                                        {1, 4 * block},    {1, 4 * block + 1}, {1, 4 * block + 2},
                                        {1, 4 * block + 3}};
       for (std::size_t s = 0; s < 7; ++s) {
-        const std::size_t m = inverse ? inverse_index(slots[s][0], slots[s][1])
-                                      : forward_index(slots[s][0], slots[s][1]);
-        const std::int32_t sign = inverse ? -1 : 1;
-        t.zeta[g][s][lane] = sign * ZETAS[m];
-        t.zeta_qinv[g][s][lane] = static_cast<std::int32_t>(
-            static_cast<std::uint32_t>(sign) * static_cast<std::uint32_t>(ZETAS_QINV[m]));
+        const std::size_t m = twiddle_index(slots[s][0], slots[s][1]);
+        t.zeta[g][s][lane] = ZETAS[m];
+        t.zeta_qinv[g][s][lane] = ZETAS_QINV[m];
       }
     }
   }
   return t;
 }
 
-constexpr LaneTwiddles FORWARD_LANES = make_lane_twiddles(false);
-constexpr LaneTwiddles INVERSE_LANES = make_lane_twiddles(true);
+constexpr LaneTwiddles LANES = make_lane_twiddles();
 
 RILO_AVX2 inline void transpose8(__m256i* v) {
   __m256i t[8], u[8];
@@ -70,16 +63,10 @@ RILO_AVX2 inline void transpose8(__m256i* v) {
   }
 }
 
-RILO_AVX2 inline void forward_butterfly(__m256i& a, __m256i& b, __m256i zeta, __m256i zeta_qinv) {
+RILO_AVX2 inline void butterfly(__m256i& a, __m256i& b, __m256i zeta, __m256i zeta_qinv) {
   const __m256i t = montgomery_mul(b, zeta, zeta_qinv);
   b = _mm256_sub_epi32(a, t);
   a = _mm256_add_epi32(a, t);
-}
-
-RILO_AVX2 inline void inverse_butterfly(__m256i& a, __m256i& b, __m256i zeta, __m256i zeta_qinv) {
-  const __m256i t = a;
-  a = _mm256_add_epi32(t, b);
-  b = montgomery_mul(_mm256_sub_epi32(t, b), zeta, zeta_qinv);
 }
 
 RILO_AVX2 inline __m256i load(const std::int32_t* p) {
@@ -88,41 +75,22 @@ RILO_AVX2 inline __m256i load(const std::int32_t* p) {
 
 // Butterflies between coefficients k and k + dist (dist = 4, 2, 1) inside every lane's block,
 // in the transposed view where vector k holds coefficient k of each block.
-template <bool Inverse>
-RILO_AVX2 inline void lane_layer(__m256i* v, const LaneTwiddles& tw, std::size_t g,
-                                 std::size_t dist, std::size_t first_slot) {
+RILO_AVX2 inline void lane_layer(__m256i* v, std::size_t g, std::size_t dist,
+                                 std::size_t first_slot) {
   for (std::size_t k = 0; k < 8; ++k) {
     if ((k & dist) != 0) continue;
     const std::size_t slot = first_slot + k / (2 * dist);
-    const __m256i z = load(tw.zeta[g][slot]);
-    const __m256i zq = load(tw.zeta_qinv[g][slot]);
-    if constexpr (Inverse) {
-      inverse_butterfly(v[k], v[k + dist], z, zq);
-    } else {
-      forward_butterfly(v[k], v[k + dist], z, zq);
-    }
+    butterfly(v[k], v[k + dist], load(LANES.zeta[g][slot]), load(LANES.zeta_qinv[g][slot]));
   }
 }
 
-// A butterfly with the broadcast twiddle of index m (negated for the inverse transform).
-template <bool Inverse>
-RILO_AVX2 inline void broadcast_butterfly(__m256i& a, __m256i& b, std::size_t m) {
-  const std::int32_t zeta = Inverse ? -ZETAS[m] : ZETAS[m];
-  const auto zeta_qinv =
-      static_cast<std::int32_t>((Inverse ? 0u - static_cast<std::uint32_t>(ZETAS_QINV[m])
-                                         : static_cast<std::uint32_t>(ZETAS_QINV[m])));
-  if constexpr (Inverse) {
-    inverse_butterfly(a, b, _mm256_set1_epi32(zeta), _mm256_set1_epi32(zeta_qinv));
-  } else {
-    forward_butterfly(a, b, _mm256_set1_epi32(zeta), _mm256_set1_epi32(zeta_qinv));
-  }
-}
-
-// Butterflies (k, k + dist) over eight registers; pair k uses twiddle index m_of(k).
-template <bool Inverse, typename TwiddleOf>
+// Butterflies (k, k + dist) over eight registers; pair k uses the broadcast twiddle m_of(k).
+template <typename TwiddleOf>
 RILO_AVX2 inline void register_layer(__m256i (&r)[8], std::size_t dist, TwiddleOf m_of) {
   for (std::size_t k = 0; k < 8; ++k) {
-    if ((k & dist) == 0) broadcast_butterfly<Inverse>(r[k], r[k + dist], m_of(k));
+    if ((k & dist) != 0) continue;
+    const std::size_t m = m_of(k);
+    butterfly(r[k], r[k + dist], _mm256_set1_epi32(ZETAS[m]), _mm256_set1_epi32(ZETAS_QINV[m]));
   }
 }
 
@@ -145,51 +113,21 @@ RILO_AVX2 void ntt(Poly& a) {
   __m256i r[8];
   for (std::size_t j = 0; j < 4; ++j) {
     gather(r, v, j, 4);
-    register_layer<false>(r, 4, [](std::size_t) { return forward_index(128, 0); });
-    register_layer<false>(r, 2, [](std::size_t k) { return forward_index(64, k / 4); });
-    register_layer<false>(r, 1, [](std::size_t k) { return forward_index(32, k / 2); });
+    register_layer(r, 4, [](std::size_t) { return twiddle_index(128, 0); });
+    register_layer(r, 2, [](std::size_t k) { return twiddle_index(64, k / 4); });
+    register_layer(r, 1, [](std::size_t k) { return twiddle_index(32, k / 2); });
     scatter(v, r, j, 4);
   }
   for (std::size_t g = 0; g < 4; ++g) {
     gather(r, v, 8 * g, 1);
-    register_layer<false>(r, 2, [g](std::size_t k) { return forward_index(16, 2 * g + k / 4); });
-    register_layer<false>(r, 1, [g](std::size_t k) { return forward_index(8, 4 * g + k / 2); });
+    register_layer(r, 2, [g](std::size_t k) { return twiddle_index(16, 2 * g + k / 4); });
+    register_layer(r, 1, [g](std::size_t k) { return twiddle_index(8, 4 * g + k / 2); });
     transpose8(r);
-    lane_layer<false>(r, FORWARD_LANES, g, 4, 0);
-    lane_layer<false>(r, FORWARD_LANES, g, 2, 1);
-    lane_layer<false>(r, FORWARD_LANES, g, 1, 3);
+    lane_layer(r, g, 4, 0);
+    lane_layer(r, g, 2, 1);
+    lane_layer(r, g, 1, 3);
     transpose8(r);
     scatter(v, r, 8 * g, 1);
-  }
-}
-
-// The same passes in reverse; the sums are reduced after the layer of distance 8 (four layers
-// in), and the final scaling is applied in the last pass.
-RILO_AVX2 void inv_ntt_to_montgomery(Poly& a) {
-  auto* v = reinterpret_cast<__m256i*>(a.c);
-  __m256i r[8];
-  for (std::size_t g = 0; g < 4; ++g) {
-    gather(r, v, 8 * g, 1);
-    transpose8(r);
-    lane_layer<true>(r, INVERSE_LANES, g, 1, 3);
-    lane_layer<true>(r, INVERSE_LANES, g, 2, 1);
-    lane_layer<true>(r, INVERSE_LANES, g, 4, 0);
-    transpose8(r);
-    register_layer<true>(r, 1, [g](std::size_t k) { return inverse_index(8, 4 * g + k / 2); });
-    for (auto& x : r) x = reduce32(x);
-    register_layer<true>(r, 2, [g](std::size_t k) { return inverse_index(16, 2 * g + k / 4); });
-    scatter(v, r, 8 * g, 1);
-  }
-  const __m256i f = _mm256_set1_epi32(INV_NTT_SCALE);
-  const __m256i fq = _mm256_set1_epi32(
-      static_cast<std::int32_t>(static_cast<std::uint32_t>(INV_NTT_SCALE) * QINV));
-  for (std::size_t j = 0; j < 4; ++j) {
-    gather(r, v, j, 4);
-    register_layer<true>(r, 1, [](std::size_t k) { return inverse_index(32, k / 2); });
-    register_layer<true>(r, 2, [](std::size_t k) { return inverse_index(64, k / 4); });
-    register_layer<true>(r, 4, [](std::size_t) { return inverse_index(128, 0); });
-    for (auto& x : r) x = montgomery_mul(x, f, fq);
-    scatter(v, r, j, 4);
   }
 }
 

@@ -1,5 +1,7 @@
-// AVX2 pointwise products: single products and the A-hat times vector sums, reduced once per
-// coefficient from 64-bit accumulators exactly as the portable code does.
+// AVX2 coefficient-wise sums and differences, pointwise products and the A-hat times vector
+// sums (reduced once per coefficient from 64-bit accumulators exactly as the portable code
+// does). The AVX2 path keeps to 32-byte loads and stores: a 32-byte load of data still
+// pending in two 16-byte stores (as baseline-compiled loops write) waits for them to retire.
 #include "ml_dsa65_avx2.hpp"
 #include "ml_dsa65_reduce.hpp"
 
@@ -9,6 +11,9 @@ namespace {
 
 RILO_AVX2 inline __m256i load(const std::int32_t* p) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+RILO_AVX2 inline void store(std::int32_t* p, __m256i v) {
+  _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
 // Montgomery reduction of the 64-bit sums in even and odd lanes (odd sums in the lanes'
@@ -23,12 +28,26 @@ RILO_AVX2 inline __m256i reduce_sums(__m256i even, __m256i odd) {
 
 }  // namespace
 
+RILO_AVX2 void poly_add(Poly& r, const Poly& a, const Poly& b) {
+  for (std::size_t i = 0; i < N; i += 8)
+    store(r.c + i, _mm256_add_epi32(load(a.c + i), load(b.c + i)));
+}
+
+RILO_AVX2 void poly_sub(Poly& r, const Poly& a, const Poly& b) {
+  for (std::size_t i = 0; i < N; i += 8)
+    store(r.c + i, _mm256_sub_epi32(load(a.c + i), load(b.c + i)));
+}
+
+RILO_AVX2 void poly_shift_left_d(Poly& a) {
+  for (std::size_t i = 0; i < N; i += 8) store(a.c + i, _mm256_slli_epi32(load(a.c + i), D));
+}
+
 RILO_AVX2 void poly_pointwise(Poly& r, const Poly& a, const Poly& b) {
   const __m256i qinv = _mm256_set1_epi32(static_cast<std::int32_t>(QINV));
   for (std::size_t i = 0; i < N; i += 8) {
     const __m256i y = load(b.c + i);
     const __m256i product = montgomery_mul(load(a.c + i), y, _mm256_mullo_epi32(y, qinv));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(r.c + i), product);
+    store(r.c + i, product);
   }
 }
 
@@ -44,7 +63,7 @@ RILO_AVX2 void matrix_mul(PolyVecK& t, const Matrix& a, const PolyVecL& v) {
         odd = _mm256_add_epi64(
             odd, _mm256_mul_epi32(_mm256_srli_epi64(x, 32), _mm256_srli_epi64(y, 32)));
       }
-      _mm256_store_si256(reinterpret_cast<__m256i*>(t.p[row].c + i), reduce_sums(even, odd));
+      store(t.p[row].c + i, reduce_sums(even, odd));
     }
   }
 }

@@ -7,9 +7,10 @@ namespace rilo::crypto {
 
 namespace mldsa {
 namespace {
+// The AVX2 kernels also use FMA (every AVX2 processor so far has it, but it is a separate flag).
 bool cpu_has_avx2() {
   __builtin_cpu_init();  // may run before the library's own initialiser
-  return __builtin_cpu_supports("avx2");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 }  // namespace
 std::atomic<bool> g_use_avx2{cpu_has_avx2()};

@@ -1,9 +1,13 @@
-// Coefficient loops over the rounding functions.
+// Coefficient loops over the rounding functions (AVX2 kernels when selected).
 #include "ml_dsa65_rounding.hpp"
+
+#include "ml_dsa65_avx2.hpp"
+#include "ml_dsa65_backend.hpp"
 
 namespace rilo::crypto::mldsa {
 
 void poly_power2round(Poly& high, Poly& low, const Poly& a) {
+  if (avx2_selected()) return avx2::poly_power2round(high, low, a);
   for (std::size_t i = 0; i < N; ++i) {
     const Split s = power2round(a.c[i]);
     high.c[i] = s.high;
@@ -12,6 +16,7 @@ void poly_power2round(Poly& high, Poly& low, const Poly& a) {
 }
 
 void poly_decompose(Poly& high, Poly& low, const Poly& a) {
+  if (avx2_selected()) return avx2::poly_decompose(high, low, a);
   for (std::size_t i = 0; i < N; ++i) {
     const Split s = decompose(a.c[i]);
     high.c[i] = s.high;
@@ -20,6 +25,7 @@ void poly_decompose(Poly& high, Poly& low, const Poly& a) {
 }
 
 unsigned poly_make_hint(Poly& hint, const Poly& a, const Poly& b) {
+  if (avx2_selected()) return avx2::poly_make_hint(hint, a, b);
   unsigned count = 0;
   for (std::size_t i = 0; i < N; ++i) {
     const std::int32_t diff = high_bits(a.c[i]) ^ high_bits(b.c[i]);
@@ -33,6 +39,7 @@ unsigned poly_make_hint(Poly& hint, const Poly& a, const Poly& b) {
 }
 
 void poly_use_hint(Poly& out, const Poly& a, const Poly& hint) {
+  if (avx2_selected()) return avx2::poly_use_hint(out, a, hint);
   for (std::size_t i = 0; i < N; ++i) out.c[i] = use_hint(hint.c[i] != 0, a.c[i]);
 }
 

@@ -1,5 +1,11 @@
 // ML-DSA.Sign_internal from mu: the Fiat-Shamir-with-aborts loop over masks y, until z and the
 // hint pass every bound.
+//
+// The products c s1 and c s2 have coefficients of at most BETA = 196 in magnitude, so two of
+// them fit in one residue mod Q as a + 512 b (|a + 512 b| <= 196 * 513 < Q / 2): the secret
+// vectors are kept in the NTT domain as such pairs, and one inverse transform recovers two
+// products exactly. The bound checks are independent, so the one that fails most often (the
+// low bits of w - c s2) comes first; which attempt succeeds does not depend on the order.
 #include <cstring>
 
 #include "ml_dsa65_algorithms.hpp"
@@ -14,10 +20,44 @@ namespace rilo::crypto::mldsa {
 
 namespace {
 
+constexpr int PAIR_SHIFT = 9;  // the second product of a pair is scaled by 512
+
+// The polynomials of an M-vector in pairs (the last one alone when M is odd).
+template <std::size_t M>
+using PairedVec = PolyVec<(M + 1) / 2>;
+
+template <std::size_t M>
+void pair_up(PairedVec<M>& out, const PolyVec<M>& v) {
+  for (std::size_t i = 0; i < M; i += 2) {
+    Poly& p = out.p[i / 2];
+    p = v.p[i];
+    if (i + 1 < M) {
+      for (std::size_t j = 0; j < N; ++j) p.c[j] += v.p[i + 1].c[j] * (1 << PAIR_SHIFT);
+    }
+  }
+}
+
+// c times every polynomial of an M-vector of short ones held in pairs, exactly.
+template <std::size_t M>
+void short_products(PolyVec<M>& out, Poly& packed, const Poly& c_hat, const PairedVec<M>& pairs) {
+  for (std::size_t i = 0; i < M; i += 2) {
+    poly_pointwise(packed, c_hat, pairs.p[i / 2]);
+    inv_ntt_to_montgomery(packed);
+    poly_reduce(
+        packed);  // exactly a + 512 b: the other representatives lie beyond reduce32's range
+    for (std::size_t j = 0; j < N; ++j) {
+      const std::int32_t x = packed.c[j];
+      const std::int32_t a = ((x + 256) & 511) - 256;
+      out.p[i].c[j] = a;
+      if (i + 1 < M) out.p[i + 1].c[j] = (x - a) >> PAIR_SHIFT;
+    }
+  }
+}
+
 struct SignSecrets {
   SecretKeyParts sk;
-  PolyVecL s1_hat;
-  PolyVecK s2_hat;
+  PairedVec<L> s1_pairs_hat;
+  PairedVec<K> s2_pairs_hat;
   PolyVecK t0_hat;
   std::uint8_t rho_second[64];
   PolyVecL y;
@@ -25,7 +65,9 @@ struct SignSecrets {
   PolyVecK w;
   PolyVecK w1;
   PolyVecK w0;
-  PolyVecK r;  // w - c s2
+  PolyVecK r;   // w - c s2
+  PolyVecK cs;  // c s2, then c s1
+  Poly packed;
   PolyVecK ct0;
   PolyVecK hint;
   Poly c;
@@ -54,22 +96,17 @@ bool attempt(SignSecrets& s, const Matrix& a, const std::uint8_t mu[MU_BYTES],
   sample_in_ball(s.c, s.ctilde);
   ntt(s.c);
 
-  polyvec_pointwise(s.z, s.c, s.s1_hat);
-  for (std::size_t i = 0; i < L; ++i) {
-    inv_ntt_to_montgomery(s.z.p[i]);
-    poly_add(s.z.p[i], s.z.p[i], s.y.p[i]);
-    poly_reduce(s.z.p[i]);
-  }
-  if (!polyvec_norm_below(s.z, GAMMA1 - BETA)) return false;
-
-  polyvec_pointwise(s.r, s.c, s.s2_hat);
+  short_products(s.cs, s.packed, s.c, s.s2_pairs_hat);
   for (std::size_t i = 0; i < K; ++i) {
-    inv_ntt_to_montgomery(s.r.p[i]);
-    poly_sub(s.r.p[i], s.w.p[i], s.r.p[i]);
+    poly_sub(s.r.p[i], s.w.p[i], s.cs.p[i]);
     poly_freeze(s.r.p[i]);
     poly_decompose(s.w1.p[i], s.w0.p[i], s.r.p[i]);  // only the low part is needed here
   }
   if (!polyvec_norm_below(s.w0, GAMMA2 - BETA)) return false;
+
+  short_products(s.z, s.packed, s.c, s.s1_pairs_hat);
+  for (std::size_t i = 0; i < L; ++i) poly_add(s.z.p[i], s.z.p[i], s.y.p[i]);  // |z| < Q / 2
+  if (!polyvec_norm_below(s.z, GAMMA1 - BETA)) return false;
 
   polyvec_pointwise(s.ct0, s.c, s.t0_hat);
   for (std::size_t i = 0; i < K; ++i) {
@@ -97,11 +134,11 @@ SignOutcome sign(std::uint8_t sig[SIGNATURE_BYTES], const std::uint8_t sk[SECRET
     wipe(s);
     return SignOutcome::InvalidSecretKey;
   }
-  s.s1_hat = s.sk.s1;
-  s.s2_hat = s.sk.s2;
+  pair_up(s.s1_pairs_hat, s.sk.s1);
+  pair_up(s.s2_pairs_hat, s.sk.s2);
   s.t0_hat = s.sk.t0;
-  polyvec_ntt(s.s1_hat);
-  polyvec_ntt(s.s2_hat);
+  polyvec_ntt(s.s1_pairs_hat);
+  polyvec_ntt(s.s2_pairs_hat);
   polyvec_ntt(s.t0_hat);
   Matrix a;
   expand_a(a, s.sk.rho);

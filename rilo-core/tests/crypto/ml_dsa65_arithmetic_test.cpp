@@ -3,8 +3,11 @@
 // their lemmas say, and the decoders refuse every malformed hint and secret-key layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "../../src/crypto/ml_dsa65_avx2.hpp"
 #include "../../src/crypto/ml_dsa65_ntt.hpp"
@@ -108,20 +111,38 @@ TEST_P(MlDsaArithmetic, InverseNttToleratesItsInputBound) {
 
 RILO_ML_DSA_PER_BACKEND(MlDsaArithmetic);
 
+// Random polynomials and the edge cases of a bound: all +-(bound), alternating signs, zero.
+std::vector<Poly> kernel_inputs(std::mt19937& rng, std::int32_t bound) {
+  std::vector<Poly> inputs;
+  for (int i = 0; i < 10; ++i) inputs.push_back(random_poly(rng, bound));
+  Poly high, low, mixed, zero{};
+  for (std::size_t i = 0; i < N; ++i) {
+    high.c[i] = bound;
+    low.c[i] = -bound;
+    mixed.c[i] = i % 2 == 0 ? bound : -bound;
+  }
+  for (const Poly& p : {high, low, mixed, zero}) inputs.push_back(p);
+  return inputs;
+}
+
 TEST(MlDsaBackends, KernelsAgreeBitForBit) {
   if (!ml_dsa65::backend_available(ml_dsa65::Backend::Avx2)) GTEST_SKIP() << "no AVX2";
   std::mt19937 rng(13);
-  for (int round = 0; round < 20; ++round) {
-    const Poly x = random_poly(rng, round % 2 == 0 ? Q - 1 : 4 * Q - 1);
+  for (const Poly& x : kernel_inputs(rng, Q - 1)) {
     Poly p = x, v = x;
-    if (round % 2 == 0) {
-      portable::ntt(p);
-      avx2::ntt(v);
-    } else {
-      portable::inv_ntt_to_montgomery(p);
-      avx2::inv_ntt_to_montgomery(v);
+    portable::ntt(p);
+    avx2::ntt(v);
+    ASSERT_EQ(std::memcmp(p.c, v.c, sizeof p.c), 0);
+  }
+  // The inverse transform computes in another representation: equal modulo Q, |v| < Q.
+  for (const Poly& x : kernel_inputs(rng, 4 * Q - 1)) {
+    Poly p = x, v = x;
+    portable::inv_ntt_to_montgomery(p);
+    avx2::inv_ntt_to_montgomery(v);
+    for (std::size_t i = 0; i < N; ++i) {
+      ASSERT_EQ(mod_q(p.c[i]), mod_q(v.c[i])) << i;
+      ASSERT_LT(std::abs(v.c[i]), Q) << i;
     }
-    ASSERT_EQ(std::memcmp(p.c, v.c, sizeof p.c), 0) << "round " << round;
   }
   // Uniform rejection sampling over streams with many rejected candidates (0x7fffff >= Q).
   std::uniform_int_distribution<int> byte(0, 255);
@@ -135,6 +156,85 @@ TEST(MlDsaBackends, KernelsAgreeBitForBit) {
     const std::size_t nv = avx2::take_uniform(v.c, start, buf, sizeof buf);
     ASSERT_EQ(np, nv) << "round " << round;
     ASSERT_EQ(std::memcmp(p.c, v.c, sizeof p.c), 0) << "round " << round;
+  }
+}
+
+// Runs f with each back end selected (the automatic choice restored afterwards) and returns
+// the portable and the AVX2 result.
+template <typename F>
+auto on_both_backends(F f) {
+  const ml_dsa65::Backend saved = ml_dsa65::active_backend();
+  ml_dsa65::select_backend(ml_dsa65::Backend::Portable);
+  auto portable_result = f();
+  ml_dsa65::select_backend(ml_dsa65::Backend::Avx2);
+  auto avx2_result = f();
+  ml_dsa65::select_backend(saved);
+  return std::pair(portable_result, avx2_result);
+}
+
+// The outputs of the rounding kernels for one polynomial a in [0, Q) and a second one b.
+struct RoundingOutputs {
+  Poly polys[8];  // decompose (2), power2round (2), hint, use_hint with it, with all, with none
+  unsigned hints = 0;
+  bool operator==(const RoundingOutputs& o) const {
+    return std::memcmp(polys, o.polys, sizeof polys) == 0 && hints == o.hints;
+  }
+};
+
+RoundingOutputs rounding_outputs(const Poly& a, const Poly& b) {
+  RoundingOutputs out{};
+  Poly* p = out.polys;
+  poly_decompose(p[0], p[1], a);
+  poly_power2round(p[2], p[3], a);
+  out.hints = poly_make_hint(p[4], a, b);
+  poly_use_hint(p[5], a, p[4]);
+  Poly all_hints;
+  for (auto& x : all_hints.c) x = 1;
+  poly_use_hint(p[6], a, all_hints);
+  const Poly no_hints{};
+  poly_use_hint(p[7], a, no_hints);
+  return out;
+}
+
+TEST(MlDsaBackends, RoundingKernelsAgreeOnEveryValue) {
+  if (!ml_dsa65::backend_available(ml_dsa65::Backend::Avx2)) GTEST_SKIP() << "no AVX2";
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<std::int32_t> near(-2 * GAMMA2, 2 * GAMMA2);
+  for (std::int32_t first = 0; first < Q; first += N) {
+    Poly a, b;
+    for (std::size_t i = 0; i < N; ++i) {
+      a.c[i] = std::min<std::int32_t>(first + static_cast<std::int32_t>(i), Q - 1);
+      b.c[i] = static_cast<std::int32_t>(mod_q(std::int64_t{a.c[i]} + near(rng)));
+    }
+    const auto [p, v] = on_both_backends([&] { return rounding_outputs(a, b); });
+    ASSERT_TRUE(p == v) << "block from " << first;
+  }
+}
+
+TEST(MlDsaBackends, ReductionsAndNormCheckAgree) {
+  if (!ml_dsa65::backend_available(ml_dsa65::Backend::Avx2)) GTEST_SKIP() << "no AVX2";
+  std::mt19937 rng(19);
+  // reduce32 accepts |a| < 2^31 - 2^22; the norm check sees reduced values.
+  for (const Poly& x : kernel_inputs(rng, (1 << 30) + Q)) {
+    const auto [p, v] = on_both_backends([&] {
+      Poly reduced = x, frozen = x;
+      poly_reduce(reduced);
+      poly_freeze(frozen);
+      return std::pair(reduced, frozen);
+    });
+    ASSERT_EQ(std::memcmp(&p, &v, sizeof p), 0);
+  }
+  const std::int32_t bounds[] = {GAMMA1 - BETA, GAMMA2 - BETA, GAMMA2};
+  for (const std::int32_t bound : bounds) {
+    for (const std::int32_t edge : {bound - 1, bound, -(bound - 1), -bound}) {
+      for (const std::size_t at : {std::size_t{0}, std::size_t{133}, N - 1}) {
+        Poly x = random_poly(rng, bound - 1);
+        x.c[at] = edge;
+        const auto [p, v] = on_both_backends([&] { return poly_norm_below(x, bound); });
+        ASSERT_EQ(p, v) << bound << " " << edge << " " << at;
+        ASSERT_EQ(v, edge > -bound && edge < bound);
+      }
+    }
   }
 }
 
