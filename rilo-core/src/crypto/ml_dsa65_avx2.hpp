@@ -25,10 +25,15 @@ void matrix_mul(PolyVecK& t, const Matrix& a, const PolyVecL& v);
 void poly_reduce(Poly& a);
 void poly_freeze(Poly& a);
 bool poly_norm_below(const Poly& a, std::int32_t bound);
-void poly_power2round(Poly& high, Poly& low, const Poly& a);
 void poly_decompose(Poly& high, Poly& low, const Poly& a);
 unsigned poly_make_hint(Poly& hint, const Poly& a, const Poly& b);
 void poly_use_hint(Poly& out, const Poly& a, const Poly& hint);
+// Field unpackers of the encodings (as the portable ones in ml_dsa65_packing.cpp); eta_unpack
+// returns 1 when some field exceeds 2 * ETA.
+void t1_unpack(Poly& a, const std::uint8_t* in);
+void t0_unpack(Poly& a, const std::uint8_t* in);
+std::uint32_t eta_unpack(Poly& a, const std::uint8_t* in);
+void z_unpack(Poly& z, const std::uint8_t* in);
 // As mldsa::take_uniform (same coefficients in the same order).
 std::size_t take_uniform(std::int32_t* out, std::size_t filled, const std::uint8_t* buf,
                          std::size_t len);

@@ -61,16 +61,6 @@ RILO_AVX2 bool poly_norm_below(const Poly& a, std::int32_t bound) {
   return _mm256_testz_si256(too_big, too_big) != 0;
 }
 
-RILO_AVX2 void poly_power2round(Poly& high, Poly& low, const Poly& a) {
-  for (std::size_t i = 0; i < N; i += 8) {
-    const __m256i r = load(a.c + i);
-    const __m256i h =
-        _mm256_srai_epi32(_mm256_add_epi32(r, _mm256_set1_epi32((1 << (D - 1)) - 1)), D);
-    store(high.c + i, h);
-    store(low.c + i, _mm256_sub_epi32(r, _mm256_slli_epi32(h, D)));
-  }
-}
-
 RILO_AVX2 void poly_decompose(Poly& high, Poly& low, const Poly& a) {
   for (std::size_t i = 0; i < N; i += 8) {
     __m256i h;

@@ -5,6 +5,8 @@
 #include <numeric>
 #include <type_traits>
 
+#include "ml_dsa65_avx2.hpp"
+#include "ml_dsa65_backend.hpp"
 #include "rilo/common/types.hpp"
 
 namespace rilo::crypto::mldsa {
@@ -53,6 +55,7 @@ void t1_pack(std::uint8_t* out, const Poly& a) {
   pack_bits<10>(out, [&](std::size_t i) { return static_cast<std::uint32_t>(a.c[i]); });
 }
 void t1_unpack(Poly& a, const std::uint8_t* in) {
+  if (avx2_selected()) return avx2::t1_unpack(a, in);
   unpack_bits<10>(in,
                   [&](std::size_t i, std::uint32_t v) { a.c[i] = static_cast<std::int32_t>(v); });
 }
@@ -60,6 +63,7 @@ void t0_pack(std::uint8_t* out, const Poly& a) {
   pack_bits<D>(out, [&](std::size_t i) { return static_cast<std::uint32_t>(T0_OFFSET - a.c[i]); });
 }
 void t0_unpack(Poly& a, const std::uint8_t* in) {
+  if (avx2_selected()) return avx2::t0_unpack(a, in);
   unpack_bits<D>(in, [&](std::size_t i, std::uint32_t v) {
     a.c[i] = T0_OFFSET - static_cast<std::int32_t>(v);
   });
@@ -69,6 +73,7 @@ void eta_pack(std::uint8_t* out, const Poly& a) {
 }
 // Returns all ones in the low bit when some field exceeds 2 * ETA.
 std::uint32_t eta_unpack(Poly& a, const std::uint8_t* in) {
+  if (avx2_selected()) return avx2::eta_unpack(a, in);
   std::uint32_t bad = 0;
   unpack_bits<4>(in, [&](std::size_t i, std::uint32_t v) {
     bad |= (2 * ETA - v) >> 31;  // wraps (top bit set) when v > 2 * ETA
@@ -186,6 +191,7 @@ void w1_encode(std::uint8_t out[W1_PACKED_BYTES], const PolyVecK& w1) {
 }
 
 void z_unpack(Poly& z, const std::uint8_t in[Z_POLY_BYTES]) {
+  if (avx2_selected()) return avx2::z_unpack(z, in);
   unpack_bits<20>(
       in, [&](std::size_t i, std::uint32_t v) { z.c[i] = GAMMA1 - static_cast<std::int32_t>(v); });
 }

@@ -7,7 +7,6 @@
 namespace rilo::crypto::mldsa {
 
 void poly_power2round(Poly& high, Poly& low, const Poly& a) {
-  if (avx2_selected()) return avx2::poly_power2round(high, low, a);
   for (std::size_t i = 0; i < N; ++i) {
     const Split s = power2round(a.c[i]);
     high.c[i] = s.high;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -169,7 +171,7 @@ auto on_both_backends(F f) {
   ml_dsa65::select_backend(ml_dsa65::Backend::Avx2);
   auto avx2_result = f();
   ml_dsa65::select_backend(saved);
-  return std::pair(portable_result, avx2_result);
+  return std::pair(std::move(portable_result), std::move(avx2_result));
 }
 
 // The outputs of the rounding kernels for one polynomial a in [0, Q) and a second one b.
@@ -235,6 +237,48 @@ TEST(MlDsaBackends, ReductionsAndNormCheckAgree) {
         ASSERT_EQ(v, edge > -bound && edge < bound);
       }
     }
+  }
+}
+
+TEST(MlDsaBackends, DecodersAgree) {
+  if (!ml_dsa65::backend_available(ml_dsa65::Backend::Avx2)) GTEST_SKIP() << "no AVX2";
+  std::mt19937 rng(23);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int round = 0; round < 12; ++round) {
+    // Exact-size heap buffers, so that a read past the end is caught by the sanitizers.
+    auto input = [&](std::size_t size) {
+      std::vector<std::uint8_t> v(size);
+      for (auto& b : v)
+        b = static_cast<std::uint8_t>(round == 0 ? 0xff : round == 1 ? 0 : byte(rng));
+      return v;
+    };
+    const auto pk = input(PUBLIC_KEY_BYTES);
+    auto sk = input(SECRET_KEY_BYTES);
+    if (round % 3 == 2) {  // nibbles of s1, s2 in range, so that decoding succeeds
+      for (std::size_t i = 2 * SEED_BYTES + TR_BYTES; i < SECRET_KEY_BYTES - K * T0_POLY_BYTES; ++i)
+        sk[i] = static_cast<std::uint8_t>((sk[i] & 0x0f) % 9 | ((sk[i] >> 4) % 9) << 4);
+    }
+    const auto sig = input(SIGNATURE_BYTES);
+    const auto z_bytes = input(Z_POLY_BYTES);
+    const auto [p, v] = on_both_backends([&] {
+      auto pk_parts = std::make_unique<PublicKeyParts>();
+      auto sk_parts = std::make_unique<SecretKeyParts>();
+      auto sig_parts = std::make_unique<SignatureParts>();
+      pk_decode(*pk_parts, pk.data());
+      const bool sk_ok = sk_decode(*sk_parts, sk.data());
+      sig_decode(*sig_parts, sig.data());
+      Poly z;
+      z_unpack(z, z_bytes.data());
+      return std::tuple(std::move(pk_parts), std::move(sk_parts), sk_ok, std::move(sig_parts), z);
+    });
+    const auto& [ppk, psk, pok, psig, pz] = p;
+    const auto& [vpk, vsk, vok, vsig, vz] = v;
+    EXPECT_EQ(std::memcmp(ppk.get(), vpk.get(), sizeof *ppk), 0) << round;
+    EXPECT_EQ(pok, vok) << round;
+    EXPECT_EQ(pok, round % 3 == 2 || round == 1) << round;
+    EXPECT_EQ(std::memcmp(psk.get(), vsk.get(), sizeof *psk), 0) << round;
+    EXPECT_EQ(std::memcmp(&psig->z, &vsig->z, sizeof psig->z), 0) << round;
+    EXPECT_EQ(std::memcmp(&pz, &vz, sizeof pz), 0) << round;
   }
 }
 

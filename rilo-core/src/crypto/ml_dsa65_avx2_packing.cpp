@@ -1,0 +1,98 @@
+// AVX2 unpacking of Bits-bit fields (least significant bit first), eight per step: the Bits
+// bytes holding fields 0-3 and 4-7 go to the two 128-bit lanes, a byte shuffle puts the (at
+// most three) bytes of each field into its 32-bit lane, and a per-lane shift and mask finish
+// it. The last groups, whose 16-byte loads would run past the input, go through a copy.
+#include <cstring>
+
+#include "ml_dsa65_avx2.hpp"
+
+namespace rilo::crypto::mldsa::avx2 {
+
+namespace {
+
+template <int Bits>
+struct Layout {
+  static_assert(Bits >= 4 && Bits <= 20);
+  static constexpr std::size_t INPUT_BYTES = N * Bits / 8;
+  static constexpr std::size_t HIGH_LANE_BYTE = 4 * Bits / 8;  // first byte of field 4
+  // Groups of eight fields whose two 16-byte loads stay inside the input.
+  static constexpr std::size_t DIRECT_GROUPS = (INPUT_BYTES - 16 - HIGH_LANE_BYTE) / Bits + 1;
+  alignas(32) std::int8_t shuffle[32];
+  alignas(32) std::int32_t shift[8];
+};
+
+template <int Bits>
+constexpr Layout<Bits> make_layout() {
+  Layout<Bits> l{};
+  for (int j = 0; j < 8; ++j) {
+    const int lane_base = j < 4 ? 0 : static_cast<int>(Layout<Bits>::HIGH_LANE_BYTE);
+    const int bit = Bits * j - 8 * lane_base;  // from the start of the lane's bytes
+    for (int b = 0; b < 4; ++b) {
+      l.shuffle[4 * j + b] = static_cast<std::int8_t>(b < 3 ? bit / 8 + b : -1);  // -1: zero
+    }
+    l.shift[j] = bit % 8;
+  }
+  return l;
+}
+
+template <int Bits>
+constexpr Layout<Bits> LAYOUT = make_layout<Bits>();
+
+// Fields of one group of eight, starting at in.
+template <int Bits>
+RILO_AVX2 inline __m256i fields(const std::uint8_t* in) {
+  const auto& l = LAYOUT<Bits>;
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + l.HIGH_LANE_BYTE));
+  __m256i v = _mm256_set_m128i(high, low);
+  v = _mm256_shuffle_epi8(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(l.shuffle)));
+  v = _mm256_srlv_epi32(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(l.shift)));
+  return _mm256_and_si256(v, _mm256_set1_epi32((1 << Bits) - 1));
+}
+
+// out[0..7] = Offset - the fields at in (the fields themselves when Offset is 0); ORs into
+// *above the lanes whose field exceeds Limit.
+template <int Bits, std::int32_t Offset, std::int32_t Limit>
+RILO_AVX2 inline void unpack_group(std::int32_t* out, const std::uint8_t* in, __m256i* above) {
+  const __m256i v = fields<Bits>(in);
+  *above = _mm256_or_si256(*above, _mm256_cmpgt_epi32(v, _mm256_set1_epi32(Limit)));
+  const __m256i r = Offset == 0 ? v : _mm256_sub_epi32(_mm256_set1_epi32(Offset), v);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out), r);
+}
+
+// All 256 fields; true when some field exceeds Limit.
+template <int Bits, std::int32_t Offset, std::int32_t Limit>
+RILO_AVX2 bool unpack(std::int32_t* out, const std::uint8_t* in) {
+  using L = Layout<Bits>;
+  constexpr std::size_t TAIL_BYTES = (N / 8 - L::DIRECT_GROUPS) * Bits;
+  __m256i above = _mm256_setzero_si256();
+  for (std::size_t g = 0; g < L::DIRECT_GROUPS; ++g) {
+    unpack_group<Bits, Offset, Limit>(out + 8 * g, in + g * Bits, &above);
+  }
+  alignas(16) std::uint8_t tail[TAIL_BYTES + 16 + L::HIGH_LANE_BYTE] = {};
+  std::memcpy(tail, in + L::DIRECT_GROUPS * Bits, TAIL_BYTES);
+  for (std::size_t g = L::DIRECT_GROUPS; g < N / 8; ++g) {
+    unpack_group<Bits, Offset, Limit>(out + 8 * g, tail + (g - L::DIRECT_GROUPS) * Bits, &above);
+  }
+  return _mm256_testz_si256(above, above) == 0;
+}
+
+}  // namespace
+
+void t1_unpack(Poly& a, const std::uint8_t* in) {
+  unpack<10, 0, (1 << 10)>(a.c, in);
+}
+
+void t0_unpack(Poly& a, const std::uint8_t* in) {
+  unpack<D, (1 << (D - 1)), (1 << D)>(a.c, in);
+}
+
+std::uint32_t eta_unpack(Poly& a, const std::uint8_t* in) {
+  return unpack<4, ETA, 2 * ETA>(a.c, in) ? 1 : 0;
+}
+
+void z_unpack(Poly& z, const std::uint8_t* in) {
+  unpack<20, GAMMA1, (1 << 20)>(z.c, in);
+}
+
+}  // namespace rilo::crypto::mldsa::avx2
