@@ -26,7 +26,9 @@ using Lanes = __m256i;
 RILO_AVX2_INLINE Lanes rotate_left_1(Lanes x) {
   const Lanes one = _mm256_set1_epi64x(1);
   Lanes top;
-  asm("vblendvpd %3, %2, %1, %0" : "=x"(top) : "x"(_mm256_setzero_si256()), "xm"(one), "x"(x));
+  asm("vblendvpd {%3, %2, %1, %0|%0, %1, %2, %3}"
+      : "=x"(top)
+      : "x"(_mm256_setzero_si256()), "xm"(one), "x"(x));
   return _mm256_or_si256(_mm256_add_epi64(x, x), top);
 }
 
@@ -55,7 +57,7 @@ RILO_AVX2_INLINE Lanes rotate_left_shifts(Lanes x) {
 // a multiplication by a power of two back into a masked shift.
 RILO_AVX2_INLINE Lanes multiply_low_halves(Lanes a, Lanes b) {
   Lanes product;
-  asm("vpmuludq %2, %1, %0" : "=x"(product) : "x"(a), "xm"(b));
+  asm("vpmuludq {%2, %1, %0|%0, %1, %2}" : "=x"(product) : "x"(a), "xm"(b));
   return product;
 }
 
