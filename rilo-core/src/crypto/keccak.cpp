@@ -30,6 +30,27 @@ inline void xor_into(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) 
   for (; n > 0; --n) *dst++ ^= *src++;
 }
 
+// Fills out from byte pos of the current output block on, permuting whenever a block is used
+// up (only when more output is asked for); returns the new position.
+template <std::size_t Rate>
+std::size_t squeeze_lanes(std::uint64_t* lanes, std::size_t pos, std::span<std::uint8_t> out) {
+  const auto* state = reinterpret_cast<const std::uint8_t*>(lanes);
+  std::uint8_t* p = out.data();
+  std::size_t n = out.size();
+  while (n > 0) {
+    if (pos == Rate) {
+      keccak_f1600(lanes);
+      pos = 0;
+    }
+    const std::size_t take = std::min(n, Rate - pos);
+    std::memcpy(p, state + pos, take);
+    pos += take;
+    p += take;
+    n -= take;
+  }
+  return pos;
+}
+
 }  // namespace
 
 template <std::size_t Rate>
@@ -67,20 +88,7 @@ void KeccakSponge<Rate>::pad(std::uint8_t domain) {
 
 template <std::size_t Rate>
 void KeccakSponge<Rate>::squeeze(std::span<std::uint8_t> out) {
-  const auto* state = reinterpret_cast<const std::uint8_t*>(lanes_);
-  std::uint8_t* p = out.data();
-  std::size_t n = out.size();
-  while (n > 0) {
-    if (pos_ == Rate) {
-      keccak_f1600(lanes_);
-      pos_ = 0;
-    }
-    const std::size_t take = std::min(n, Rate - pos_);
-    std::memcpy(p, state + pos_, take);
-    pos_ += take;
-    p += take;
-    n -= take;
-  }
+  pos_ = squeeze_lanes<Rate>(lanes_, pos_, out);
 }
 
 template class KeccakSponge<136>;
@@ -88,22 +96,22 @@ template class KeccakSponge<168>;
 
 namespace {
 
+// The one-shot functions skip the sponge object: no state to clear, and the whole text is
+// absorbed and padded in one call that keeps the lanes in registers.
 template <std::size_t Rate>
 inline Hash32 digest(ByteView data, std::uint8_t domain) {
-  KeccakSponge<Rate> sponge;
-  sponge.absorb(data);
-  sponge.pad(domain);
+  std::uint64_t lanes[25];
+  keccak_absorb_message(lanes, data.data(), data.size(), Rate, domain);
   Hash32 out;
-  sponge.squeeze(out);
+  std::memcpy(out.data(), lanes, out.size());
   return out;
 }
 
 template <std::size_t Rate>
 inline void xof(ByteView in, std::span<std::uint8_t> out) {
-  KeccakSponge<Rate> sponge;
-  sponge.absorb(in);
-  sponge.pad(0x1f);
-  sponge.squeeze(out);
+  std::uint64_t lanes[25];
+  keccak_absorb_message(lanes, in.data(), in.size(), Rate, 0x1f);
+  squeeze_lanes<Rate>(lanes, 0, out);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The sponge's inner loop: XOR whole blocks into the state and permute after each, keeping
-// the lanes in registers from one block to the next.
+// The sponge's inner loops: XOR whole blocks into the state and permute after each, keeping
+// the lanes in registers from one block to the next; and the same for a whole text into a
+// cleared state, padding included (the one-shot functions).
 #pragma once
 
 #include <cstddef>
@@ -11,5 +12,11 @@ namespace rilo::crypto::detail {
 // Keccak-f[1600]. blocks = 0 leaves the state as it is.
 void keccak_absorb_blocks(std::uint64_t state[25], const std::uint8_t* data, std::size_t blocks,
                           std::size_t rate);
+
+// state = the sponge of rate `rate` (136 or 168) after absorbing the n bytes at data into a
+// cleared state and padding them with `domain`: ready to squeeze from byte 0. The state's
+// previous contents are ignored.
+void keccak_absorb_message(std::uint64_t state[25], const std::uint8_t* data, std::size_t n,
+                           std::size_t rate, std::uint8_t domain);
 
 }  // namespace rilo::crypto::detail

@@ -1,8 +1,9 @@
-// The scalar Keccak-f[1600] permutation, alone and fused with absorbing whole blocks. The lanes
-// are worked on in locals (so the compiler may keep them in registers) and rounds ping-pong
-// between a and e, so no lane is copied between rounds. A second copy is compiled for
-// processors with BMI1/BMI2 (and-not and non-destructive rotates save many register moves) and
-// chosen once at start-up.
+// The scalar Keccak-f[1600] permutation: alone, fused with absorbing whole blocks, and fused
+// with absorbing and padding a whole text into a fresh state (the one-shot functions). The lanes
+// are worked on in locals (so the compiler may keep them in registers) and rounds ping-pong between
+// a and e, so no lane is copied between rounds. A second copy is compiled for processors with
+// BMI1/BMI2 (and-not and non-destructive rotates save many register moves) and chosen once at
+// start-up.
 #include <cstring>
 
 #include "keccak_absorb.hpp"
@@ -18,32 +19,74 @@ inline std::uint64_t load_lane(const std::uint8_t* p) {
   return w;
 }
 
-// With data == nullptr: one permutation. Otherwise, per block: XOR 17 (rate 136) or 21 (rate
-// 168) lanes of input, then permute.
+// The 24 rounds on a; the result is back in a (an even number of rounds).
+[[gnu::always_inline]] inline void permute_lanes(std::uint64_t (&a)[25]) {
+  std::uint64_t e[25];
+  // The column parities travel from round to round with the lanes (see the round).
+  std::uint64_t c[5];
+  detail::keccak_column_parities(a, c);
+  // Four rounds per iteration and no further unrolling: this loop fits the processor's cache of
+  // decoded instructions, a fully unrolled permutation (20 KiB) does not and measured slower.
+#pragma GCC unroll 1
+  for (int round = 0; round < 24; round += 4) {
+    detail::keccak_round_carrying_parities(a, e, detail::KECCAK_ROUND_CONSTANTS[round], c);
+    detail::keccak_round_carrying_parities(e, a, detail::KECCAK_ROUND_CONSTANTS[round + 1], c);
+    detail::keccak_round_carrying_parities(a, e, detail::KECCAK_ROUND_CONSTANTS[round + 2], c);
+    detail::keccak_round_carrying_parities(e, a, detail::KECCAK_ROUND_CONSTANTS[round + 3], c);
+  }
+}
+
+// XOR one block of `rate` bytes (17 or 21 lanes) into a.
+[[gnu::always_inline]] inline void xor_block(std::uint64_t (&a)[25], const std::uint8_t* p,
+                                             std::size_t rate) {
+  if (rate == 168) {
+    a[17] ^= load_lane(p + 8 * 17);
+    a[18] ^= load_lane(p + 8 * 18);
+    a[19] ^= load_lane(p + 8 * 19);
+    a[20] ^= load_lane(p + 8 * 20);
+  }
+#pragma GCC unroll 17
+  for (int i = 0; i < 17; ++i) a[i] ^= load_lane(p + 8 * i);
+}
+
+// With data == nullptr: one permutation. Otherwise, per block: XOR it in, then permute.
 [[gnu::always_inline]] inline void permute_blocks(std::uint64_t* state, const std::uint8_t* data,
                                                   std::size_t blocks, std::size_t rate) {
   std::uint64_t a[25];
-  std::uint64_t e[25];
   std::memcpy(a, state, sizeof a);
   for (std::size_t block = 0; block < blocks; ++block) {
-    if (data != nullptr) {
-      const std::uint8_t* p = data + block * rate;
-      if (rate == 168) {
-        a[17] ^= load_lane(p + 8 * 17);
-        a[18] ^= load_lane(p + 8 * 18);
-        a[19] ^= load_lane(p + 8 * 19);
-        a[20] ^= load_lane(p + 8 * 20);
+    if (data != nullptr) xor_block(a, data + block * rate, rate);
+    permute_lanes(a);
+  }
+  std::memcpy(state, a, sizeof a);
+}
+
+// state = the sponge after absorbing the n bytes at data into a cleared state and padding them
+// with domain: one permutation per whole block, then one for the padded remainder. The lanes
+// start cleared in locals and the remainder is assembled in a register, so no state is cleared
+// in memory, no byte is stored and read back at another width, and nothing is copied in.
+[[gnu::always_inline]] inline void permute_message(std::uint64_t* state, const std::uint8_t* data,
+                                                   std::size_t n, std::size_t rate,
+                                                   std::uint8_t domain) {
+  std::uint64_t a[25] = {};
+  for (;;) {
+    const bool last = n < rate;
+    if (last) {
+      const std::size_t whole = n / 8;
+      for (std::size_t i = 0; i < whole; ++i) a[i] ^= load_lane(data + 8 * i);
+      std::uint64_t tail = std::uint64_t{domain} << (8 * (n % 8));
+      for (std::size_t k = 0; k < n % 8; ++k) {
+        tail |= std::uint64_t{data[8 * whole + k]} << (8 * k);
       }
-#pragma GCC unroll 17
-      for (int i = 0; i < 17; ++i) a[i] ^= load_lane(p + 8 * i);
+      a[whole] ^= tail;
+      a[rate / 8 - 1] ^= std::uint64_t{0x80} << 56;
+    } else {
+      xor_block(a, data, rate);
+      data += rate;
+      n -= rate;
     }
-    // Two rounds per iteration and no further unrolling: this loop fits the processor's cache of
-    // decoded instructions, a fully unrolled permutation (20 KiB) does not and measured slower.
-#pragma GCC unroll 1
-    for (int round = 0; round < 24; round += 2) {
-      detail::keccak_round(a, e, detail::KECCAK_ROUND_CONSTANTS[round]);
-      detail::keccak_round(e, a, detail::KECCAK_ROUND_CONSTANTS[round + 1]);
-    }
+    permute_lanes(a);
+    if (last) break;
   }
   std::memcpy(state, a, sizeof a);
 }
@@ -58,20 +101,37 @@ void permute_generic(std::uint64_t* state, const std::uint8_t* data, std::size_t
   permute_blocks(state, data, blocks, rate);
 }
 
-using Permutation = void (*)(std::uint64_t*, const std::uint8_t*, std::size_t, std::size_t);
-
-Permutation choose_permutation() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") ? &permute_bmi
-                                                                         : &permute_generic;
+void permute_message_generic(std::uint64_t* state, const std::uint8_t* data, std::size_t n,
+                             std::size_t rate, std::uint8_t domain) {
+  permute_message(state, data, n, rate, domain);
 }
 
-const Permutation chosen_permutation = choose_permutation();
+[[gnu::target("bmi,bmi2")]] void permute_message_bmi(std::uint64_t* state, const std::uint8_t* data,
+                                                     std::size_t n, std::size_t rate,
+                                                     std::uint8_t domain) {
+  permute_message(state, data, n, rate, domain);
+}
+
+using Permutation = void (*)(std::uint64_t*, const std::uint8_t*, std::size_t, std::size_t);
+using MessagePermutation = void (*)(std::uint64_t*, const std::uint8_t*, std::size_t, std::size_t,
+                                    std::uint8_t);
+
+bool has_bmi() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+}
+
+const bool use_bmi = has_bmi();
+const Permutation chosen_permutation = use_bmi ? &permute_bmi : &permute_generic;
+const MessagePermutation chosen_message = use_bmi ? &permute_message_bmi : &permute_message_generic;
 
 // A call before static initialisation has finished (from another static initialiser) still
 // gets a correct permutation.
 inline Permutation permutation() {
   return chosen_permutation != nullptr ? chosen_permutation : &permute_generic;
+}
+inline MessagePermutation message_permutation() {
+  return chosen_message != nullptr ? chosen_message : &permute_message_generic;
 }
 
 }  // namespace
@@ -85,6 +145,11 @@ namespace detail {
 void keccak_absorb_blocks(std::uint64_t state[25], const std::uint8_t* data, std::size_t blocks,
                           std::size_t rate) {
   if (blocks > 0) permutation()(state, data, blocks, rate);
+}
+
+void keccak_absorb_message(std::uint64_t state[25], const std::uint8_t* data, std::size_t n,
+                           std::size_t rate, std::uint8_t domain) {
+  message_permutation()(state, data, n, rate, domain);
 }
 
 }  // namespace detail

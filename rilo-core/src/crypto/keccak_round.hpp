@@ -19,16 +19,29 @@ inline constexpr std::uint64_t KECCAK_ROUND_CONSTANTS[24] = {
     0x8000000080008081ULL, 0x8000000000008080ULL, 0x0000000080000001ULL, 0x8000000080008008ULL,
 };
 
-// e = round(a) with round constant rc: theta (column parities c, offsets d), then per output
-// row the rho rotations and pi gather (b), chi, and iota on lane 0.
+// The column parities of a state: c[x] = a[x] ^ a[x + 5] ^ ... ^ a[x + 20].
 template <typename Lane>
-[[gnu::always_inline]] inline void keccak_round(const Lane (&a)[25], Lane (&e)[25],
-                                                std::uint64_t rc) {
-  const Lane c0 = a[0] ^ a[5] ^ a[10] ^ a[15] ^ a[20];
-  const Lane c1 = a[1] ^ a[6] ^ a[11] ^ a[16] ^ a[21];
-  const Lane c2 = a[2] ^ a[7] ^ a[12] ^ a[17] ^ a[22];
-  const Lane c3 = a[3] ^ a[8] ^ a[13] ^ a[18] ^ a[23];
-  const Lane c4 = a[4] ^ a[9] ^ a[14] ^ a[19] ^ a[24];
+[[gnu::always_inline]] inline void keccak_column_parities(const Lane (&a)[25], Lane (&c)[5]) {
+  c[0] = a[0] ^ a[5] ^ a[10] ^ a[15] ^ a[20];
+  c[1] = a[1] ^ a[6] ^ a[11] ^ a[16] ^ a[21];
+  c[2] = a[2] ^ a[7] ^ a[12] ^ a[17] ^ a[22];
+  c[3] = a[3] ^ a[8] ^ a[13] ^ a[18] ^ a[23];
+  c[4] = a[4] ^ a[9] ^ a[14] ^ a[19] ^ a[24];
+}
+
+// e = round(a) with round constant rc, where c holds the column parities of a on entry and
+// those of e on return: each output lane is folded into its column's parity as it is written,
+// so the next round's theta reads no lane again. Theta offsets d, then per output row the rho
+// rotations and pi gather (b), chi, and iota on lane 0.
+template <typename Lane>
+[[gnu::always_inline]] inline void keccak_round_carrying_parities(const Lane (&a)[25],
+                                                                  Lane (&e)[25], std::uint64_t rc,
+                                                                  Lane (&c)[5]) {
+  const Lane c0 = c[0];
+  const Lane c1 = c[1];
+  const Lane c2 = c[2];
+  const Lane c3 = c[3];
+  const Lane c4 = c[4];
   const Lane d0 = c4 ^ ((c1 << 1) | (c1 >> 63));
   const Lane d1 = c0 ^ ((c2 << 1) | (c2 >> 63));
   const Lane d2 = c1 ^ ((c3 << 1) | (c3 >> 63));
@@ -45,10 +58,15 @@ template <typename Lane>
   t = a[24] ^ d4;
   b4 = (t << 14) | (t >> 50);
   e[0] = b0 ^ (~b1 & b2) ^ rc;
+  c[0] = e[0];
   e[1] = b1 ^ (~b2 & b3);
+  c[1] = e[1];
   e[2] = b2 ^ (~b3 & b4);
+  c[2] = e[2];
   e[3] = b3 ^ (~b4 & b0);
+  c[3] = e[3];
   e[4] = b4 ^ (~b0 & b1);
+  c[4] = e[4];
   t = a[3] ^ d3;
   b0 = (t << 28) | (t >> 36);
   t = a[9] ^ d4;
@@ -60,10 +78,15 @@ template <typename Lane>
   t = a[22] ^ d2;
   b4 = (t << 61) | (t >> 3);
   e[5] = b0 ^ (~b1 & b2);
+  c[0] ^= e[5];
   e[6] = b1 ^ (~b2 & b3);
+  c[1] ^= e[6];
   e[7] = b2 ^ (~b3 & b4);
+  c[2] ^= e[7];
   e[8] = b3 ^ (~b4 & b0);
+  c[3] ^= e[8];
   e[9] = b4 ^ (~b0 & b1);
+  c[4] ^= e[9];
   t = a[1] ^ d1;
   b0 = (t << 1) | (t >> 63);
   t = a[7] ^ d2;
@@ -75,10 +98,15 @@ template <typename Lane>
   t = a[20] ^ d0;
   b4 = (t << 18) | (t >> 46);
   e[10] = b0 ^ (~b1 & b2);
+  c[0] ^= e[10];
   e[11] = b1 ^ (~b2 & b3);
+  c[1] ^= e[11];
   e[12] = b2 ^ (~b3 & b4);
+  c[2] ^= e[12];
   e[13] = b3 ^ (~b4 & b0);
+  c[3] ^= e[13];
   e[14] = b4 ^ (~b0 & b1);
+  c[4] ^= e[14];
   t = a[4] ^ d4;
   b0 = (t << 27) | (t >> 37);
   t = a[5] ^ d0;
@@ -90,10 +118,15 @@ template <typename Lane>
   t = a[23] ^ d3;
   b4 = (t << 56) | (t >> 8);
   e[15] = b0 ^ (~b1 & b2);
+  c[0] ^= e[15];
   e[16] = b1 ^ (~b2 & b3);
+  c[1] ^= e[16];
   e[17] = b2 ^ (~b3 & b4);
+  c[2] ^= e[17];
   e[18] = b3 ^ (~b4 & b0);
+  c[3] ^= e[18];
   e[19] = b4 ^ (~b0 & b1);
+  c[4] ^= e[19];
   t = a[2] ^ d2;
   b0 = (t << 62) | (t >> 2);
   t = a[8] ^ d3;
@@ -105,10 +138,24 @@ template <typename Lane>
   t = a[21] ^ d1;
   b4 = (t << 2) | (t >> 62);
   e[20] = b0 ^ (~b1 & b2);
+  c[0] ^= e[20];
   e[21] = b1 ^ (~b2 & b3);
+  c[1] ^= e[21];
   e[22] = b2 ^ (~b3 & b4);
+  c[2] ^= e[22];
   e[23] = b3 ^ (~b4 & b0);
+  c[3] ^= e[23];
   e[24] = b4 ^ (~b0 & b1);
+  c[4] ^= e[24];
+}
+
+// e = round(a) with round constant rc.
+template <typename Lane>
+[[gnu::always_inline]] inline void keccak_round(const Lane (&a)[25], Lane (&e)[25],
+                                                std::uint64_t rc) {
+  Lane c[5];
+  keccak_column_parities(a, c);
+  keccak_round_carrying_parities(a, e, rc, c);
 }
 
 }  // namespace rilo::crypto::detail

@@ -128,6 +128,34 @@ TEST(Keccak, StreamingMatchesOneShotForAnySplit) {
   }
 }
 
+// The one-shot functions absorb and pad the whole text in one fused call; the streaming objects
+// go through the sponge. Every length up to a few blocks of either rate, and outputs longer
+// than a block, must agree.
+TEST(Keccak, OneShotMatchesStreamingForEveryLength) {
+  const Bytes msg = counting_bytes(600);
+  for (std::size_t n = 0; n <= msg.size(); ++n) {
+    SCOPED_TRACE(n);
+    const ByteView text = ByteView(msg).first(n);
+    Sha3_256 sha3;
+    sha3.update(text);
+    EXPECT_EQ(sha3_256(text), sha3.finish());
+    Keccak256 keccak;
+    keccak.update(text);
+    EXPECT_EQ(keccak_256(text), keccak.finish());
+    Bytes one_shot(200), streamed(200);
+    shake128(text, one_shot);
+    Shake128 s128;
+    s128.absorb(text);
+    s128.squeeze(streamed);
+    EXPECT_EQ(one_shot, streamed);
+    shake256(text, one_shot);
+    Shake256 s256;
+    s256.absorb(text);
+    s256.squeeze(streamed);
+    EXPECT_EQ(one_shot, streamed);
+  }
+}
+
 // Squeezing in many small requests crosses block boundaries; absorbing after squeezing is ignored.
 TEST(Keccak, ShakeSqueezeAcrossBlocksAndLateAbsorb) {
   Bytes whole(1000);
