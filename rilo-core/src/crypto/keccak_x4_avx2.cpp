@@ -51,6 +51,14 @@ RILO_AVX2_INLINE Lanes rotate_left_shifts(Lanes x) {
   return _mm256_or_si256(_mm256_slli_epi64(x, K), _mm256_srli_epi64(x, 64 - K));
 }
 
+// Lane-wise (low 32 bits of a) * (low 32 bits of b), as an asm statement because compilers turn
+// a multiplication by a power of two back into a masked shift.
+RILO_AVX2_INLINE Lanes multiply_low_halves(Lanes a, Lanes b) {
+  Lanes product;
+  asm("vpmuludq %2, %1, %0" : "=x"(product) : "x"(a), "xm"(b));
+  return product;
+}
+
 // Rotation on the multiplier: for K < 32, lo * 2^K holds the rotated low half's bits
 // (lo << K below bit 32, lo >> (32 - K) above), and hi * 2^K, its halves swapped, fills in the
 // rest. For K > 32 the halves are swapped first (a rotation by 32).
@@ -61,8 +69,8 @@ RILO_AVX2_INLINE Lanes rotate_left_multiply(Lanes x) {
   const Lanes swapped = _mm256_shuffle_epi32(x, 0xb1);
   const Lanes low = K < 32 ? x : swapped;
   const Lanes high = K < 32 ? swapped : x;
-  return _mm256_or_si256(_mm256_mul_epu32(low, factor),
-                         _mm256_shuffle_epi32(_mm256_mul_epu32(high, factor), 0xb1));
+  return _mm256_or_si256(multiply_low_halves(low, factor),
+                         _mm256_shuffle_epi32(multiply_low_halves(high, factor), 0xb1));
 }
 
 // The offsets that go through the multiplier: enough to take the shift pipe off the critical
@@ -129,6 +137,9 @@ RILO_AVX2_INLINE void chi_plane(Lanes* out, Lanes b0, Lanes b1, Lanes b2, Lanes 
   _mm256_store_si256(out + 2, _mm256_xor_si256(b2, _mm256_andnot_si256(b3, b4)));
   _mm256_store_si256(out + 3, _mm256_xor_si256(b3, _mm256_andnot_si256(b4, b0)));
   _mm256_store_si256(out + 4, _mm256_xor_si256(b4, _mm256_andnot_si256(b0, b1)));
+  // Keeps the next plane's loads after these stores, and lanes out of registers from round to
+  // round: compilers that hoist or carry them run out of registers and spill.
+  asm volatile("" ::: "memory");
 }
 
 // e = round(a) with round constant rc. Lane (x, y) is at index x + 5y. Each lane is read
@@ -163,8 +174,6 @@ RILO_AVX2_INLINE void round(const Lanes* a, Lanes* e, std::uint64_t rc) {
   chi_plane(e + 20, rotate_left<62>(with_theta(a, 2, d2)), rotate_left<55>(with_theta(a, 8, d3)),
             rotate_left<39>(with_theta(a, 14, d4)), rotate_left<41>(with_theta(a, 15, d0)),
             rotate_left<2>(with_theta(a, 21, d1)));
-  // Without this the compiler carries lanes from round to round in registers and spills others.
-  asm volatile("" ::: "memory");
 }
 
 }  // namespace
