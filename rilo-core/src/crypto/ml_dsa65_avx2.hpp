@@ -28,8 +28,12 @@ bool poly_norm_below(const Poly& a, std::int32_t bound);
 void poly_decompose(Poly& high, Poly& low, const Poly& a);
 unsigned poly_make_hint(Poly& hint, const Poly& a, const Poly& b);
 void poly_use_hint(Poly& out, const Poly& a, const Poly& hint);
-// Field unpackers of the encodings (as the portable ones in ml_dsa65_packing.cpp); eta_unpack
-// returns 1 when some field exceeds 2 * ETA.
+// Field packers and unpackers of the encodings (as the portable ones in ml_dsa65_packing.cpp);
+// eta_unpack returns 1 when some field exceeds 2 * ETA.
+void t1_pack(std::uint8_t* out, const Poly& a);
+void t0_pack(std::uint8_t* out, const Poly& a);
+void eta_pack(std::uint8_t* out, const Poly& a);
+void z_pack(std::uint8_t* out, const Poly& a);
 void t1_unpack(Poly& a, const std::uint8_t* in);
 void t0_unpack(Poly& a, const std::uint8_t* in);
 std::uint32_t eta_unpack(Poly& a, const std::uint8_t* in);
@@ -52,11 +56,14 @@ RILO_AVX2 inline __m256i montgomery_mul(__m256i a, __m256i b, __m256i b_qinv) {
   return _mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0xAA);
 }
 
-// reduce32 on every lane (t * Q as shifts: Q = 2^23 - 2^13 + 1).
+// reduce32 on every lane. With m = t * 2^23 (the sum with its low 23 bits cleared),
+// t * Q = m - m / 2^10 + m / 2^23 (Q = 2^23 - 2^13 + 1): two shifts, which run on a single pipe
+// of the processors this targets, instead of three.
 RILO_AVX2 inline __m256i reduce32(__m256i a) {
-  const __m256i t = _mm256_srai_epi32(_mm256_add_epi32(a, _mm256_set1_epi32(1 << 22)), 23);
+  const __m256i m = _mm256_and_si256(_mm256_add_epi32(a, _mm256_set1_epi32(1 << 22)),
+                                     _mm256_set1_epi32(~((1 << 23) - 1)));
   const __m256i tq =
-      _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(t, 23), _mm256_slli_epi32(t, 13)), t);
+      _mm256_add_epi32(_mm256_sub_epi32(m, _mm256_srai_epi32(m, 10)), _mm256_srai_epi32(m, 23));
   return _mm256_sub_epi32(a, tq);
 }
 

@@ -57,9 +57,11 @@ RILO_AVX2 inline void transpose8(__m256i* v) {
     u[4 * i + 2] = _mm256_unpacklo_epi64(t[4 * i + 1], t[4 * i + 3]);
     u[4 * i + 3] = _mm256_unpackhi_epi64(t[4 * i + 1], t[4 * i + 3]);
   }
+  // Swapping 128-bit halves by insert and extract: cross-lane permutes are slow on the
+  // processors this targets.
   for (int i = 0; i < 4; ++i) {
-    v[i] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x20);
-    v[i + 4] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x31);
+    v[i] = _mm256_inserti128_si256(u[i], _mm256_castsi256_si128(u[i + 4]), 1);
+    v[i + 4] = _mm256_inserti128_si256(u[i + 4], _mm256_extracti128_si256(u[i], 1), 0);
   }
 }
 

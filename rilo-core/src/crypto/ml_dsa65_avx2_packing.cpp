@@ -1,10 +1,13 @@
-// AVX2 unpacking of Bits-bit fields (least significant bit first), eight per step: the Bits
-// bytes holding fields 0-3 and 4-7 go to the two 128-bit lanes, a byte shuffle puts the (at
-// most three) bytes of each field into its 32-bit lane, and a per-lane shift and mask finish
-// it. The last groups, whose 16-byte loads would run past the input, go through a copy.
+// AVX2 packing and unpacking of Bits-bit fields (least significant bit first), eight per step.
+// Unpacking: the Bits bytes holding fields 0-3 and 4-7 go to the two 128-bit lanes, a byte
+// shuffle puts the (at most three) bytes of each field into its 32-bit lane, and a per-lane
+// shift and mask finish it; the last groups, whose 16-byte loads would run past the input, go
+// through a copy. Packing: neighbouring fields are merged in 64-bit lanes (and, while they fit,
+// the two halves of each 128-bit lane), and the merged words are written out.
 #include <cstring>
 
 #include "ml_dsa65_avx2.hpp"
+#include "rilo/common/types.hpp"
 
 namespace rilo::crypto::mldsa::avx2 {
 
@@ -77,6 +80,41 @@ RILO_AVX2 bool unpack(std::int32_t* out, const std::uint8_t* in) {
   return _mm256_testz_si256(above, above) == 0;
 }
 
+// Writes fields value(0..7) of one group (lanes of v, each below 2^Bits) as Bits bytes.
+template <int Bits>
+RILO_AVX2 inline void pack_group(std::uint8_t* out, __m256i v) {
+  // Fields 2k and 2k + 1 into 64-bit lane k.
+  const __m256i even = _mm256_and_si256(v, _mm256_set1_epi64x(0xffffffff));
+  __m256i q = _mm256_or_si256(even, _mm256_slli_epi64(_mm256_srli_epi64(v, 32), Bits));
+  if constexpr (4 * Bits <= 64) {
+    // Both 64-bit lanes of each half into its low one: fields 0-3 and 4-7 in two words.
+    q = _mm256_or_si256(q, _mm256_slli_epi64(_mm256_bsrli_epi128(q, 8), 2 * Bits));
+    const auto low = static_cast<std::uint64_t>(_mm256_extract_epi64(q, 0));
+    const auto high = static_cast<std::uint64_t>(_mm256_extract_epi64(q, 2));
+    const u128 all = low | (static_cast<u128>(high) << (4 * Bits));
+    std::memcpy(out, &all, Bits);  // little-endian, as every AVX2 processor is
+  } else {
+    static_assert(2 * Bits % 8 == 0);  // four words of whole bytes
+    constexpr std::size_t WORD_BYTES = 2 * Bits / 8;
+    const std::uint64_t words[4] = {static_cast<std::uint64_t>(_mm256_extract_epi64(q, 0)),
+                                    static_cast<std::uint64_t>(_mm256_extract_epi64(q, 1)),
+                                    static_cast<std::uint64_t>(_mm256_extract_epi64(q, 2)),
+                                    static_cast<std::uint64_t>(_mm256_extract_epi64(q, 3))};
+    for (std::size_t k = 0; k < 4; ++k) std::memcpy(out + k * WORD_BYTES, &words[k], WORD_BYTES);
+  }
+}
+
+// Packs (Offset - a[i]) & mask (a[i] & mask when Offset is 0) for i = 0..255.
+template <int Bits, std::int32_t Offset>
+RILO_AVX2 void pack(std::uint8_t* out, const std::int32_t* a) {
+  const __m256i mask = _mm256_set1_epi32((1 << Bits) - 1);
+  for (std::size_t g = 0; g < N / 8; ++g) {
+    __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(a + 8 * g));
+    if constexpr (Offset != 0) v = _mm256_sub_epi32(_mm256_set1_epi32(Offset), v);
+    pack_group<Bits>(out + g * Bits, _mm256_and_si256(v, mask));
+  }
+}
+
 }  // namespace
 
 void t1_unpack(Poly& a, const std::uint8_t* in) {
@@ -89,6 +127,22 @@ void t0_unpack(Poly& a, const std::uint8_t* in) {
 
 std::uint32_t eta_unpack(Poly& a, const std::uint8_t* in) {
   return unpack<4, ETA, 2 * ETA>(a.c, in) ? 1 : 0;
+}
+
+void t1_pack(std::uint8_t* out, const Poly& a) {
+  pack<10, 0>(out, a.c);
+}
+
+void t0_pack(std::uint8_t* out, const Poly& a) {
+  pack<D, (1 << (D - 1))>(out, a.c);
+}
+
+void eta_pack(std::uint8_t* out, const Poly& a) {
+  pack<4, ETA>(out, a.c);
+}
+
+void z_pack(std::uint8_t* out, const Poly& a) {
+  pack<20, GAMMA1>(out, a.c);
 }
 
 void z_unpack(Poly& z, const std::uint8_t* in) {

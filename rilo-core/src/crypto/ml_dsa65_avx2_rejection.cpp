@@ -27,17 +27,17 @@ alignas(32) constexpr auto PACK_TABLE = make_pack_table();
 
 RILO_AVX2 std::size_t take_uniform(std::int32_t* out, std::size_t filled, const std::uint8_t* buf,
                                    std::size_t len) {
-  // Dwords 0-2 hold candidates 0-3 and dwords 3-5 candidates 4-7; move the second group to the
-  // upper 128-bit half, then pick three bytes per lane (the fourth index zeroes the byte).
-  const __m256i spread = _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0);
+  // Bytes 0-11 hold candidates 0-3 and bytes 12-23 candidates 4-7: load them into the two
+  // 128-bit halves (cross-lane permutes are slow on the processors this targets), then pick
+  // three bytes per lane (the fourth index zeroes the byte).
   const __m256i bytes = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1,
                                          2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   const __m256i low23 = _mm256_set1_epi32(0x7fffff);
   const __m256i q = _mm256_set1_epi32(Q);
   std::size_t pos = 0;
   while (filled + 8 <= N && pos + 32 <= len) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buf + pos));
-    v = _mm256_permutevar8x32_epi32(v, spread);
+    __m256i v = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + pos + 12)),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + pos)));
     v = _mm256_and_si256(_mm256_shuffle_epi8(v, bytes), low23);
     const auto mask =
         static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(q, v))));

@@ -18,7 +18,8 @@ RILO_AVX2 inline void store(std::int32_t* p, __m256i v) {
 }
 
 RILO_AVX2 inline __m256i caddq(__m256i a) {
-  return _mm256_add_epi32(a, _mm256_and_si256(_mm256_srai_epi32(a, 31), _mm256_set1_epi32(Q)));
+  const __m256i negative = _mm256_cmpgt_epi32(_mm256_setzero_si256(), a);  // not a shift
+  return _mm256_add_epi32(a, _mm256_and_si256(negative, _mm256_set1_epi32(Q)));
 }
 
 // decompose on every lane (inputs in [0, Q)): the high parts in *high, the low parts returned.

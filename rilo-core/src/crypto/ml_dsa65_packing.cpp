@@ -52,6 +52,7 @@ void unpack_bits(const std::uint8_t* in, Store store) {
 constexpr std::int32_t T0_OFFSET = 1 << (D - 1);
 
 void t1_pack(std::uint8_t* out, const Poly& a) {
+  if (avx2_selected()) return avx2::t1_pack(out, a);
   pack_bits<10>(out, [&](std::size_t i) { return static_cast<std::uint32_t>(a.c[i]); });
 }
 void t1_unpack(Poly& a, const std::uint8_t* in) {
@@ -60,6 +61,7 @@ void t1_unpack(Poly& a, const std::uint8_t* in) {
                   [&](std::size_t i, std::uint32_t v) { a.c[i] = static_cast<std::int32_t>(v); });
 }
 void t0_pack(std::uint8_t* out, const Poly& a) {
+  if (avx2_selected()) return avx2::t0_pack(out, a);
   pack_bits<D>(out, [&](std::size_t i) { return static_cast<std::uint32_t>(T0_OFFSET - a.c[i]); });
 }
 void t0_unpack(Poly& a, const std::uint8_t* in) {
@@ -69,6 +71,7 @@ void t0_unpack(Poly& a, const std::uint8_t* in) {
   });
 }
 void eta_pack(std::uint8_t* out, const Poly& a) {
+  if (avx2_selected()) return avx2::eta_pack(out, a);
   pack_bits<4>(out, [&](std::size_t i) { return static_cast<std::uint32_t>(ETA - a.c[i]); });
 }
 // Returns all ones in the low bit when some field exceeds 2 * ETA.
@@ -82,6 +85,7 @@ std::uint32_t eta_unpack(Poly& a, const std::uint8_t* in) {
   return bad;
 }
 void z_pack(std::uint8_t* out, const Poly& a) {
+  if (avx2_selected()) return avx2::z_pack(out, a);
   pack_bits<20>(out, [&](std::size_t i) { return static_cast<std::uint32_t>(GAMMA1 - a.c[i]); });
 }
 

@@ -282,6 +282,44 @@ TEST(MlDsaBackends, DecodersAgree) {
   }
 }
 
+TEST(MlDsaBackends, EncodersAgree) {
+  if (!ml_dsa65::backend_available(ml_dsa65::Backend::Avx2)) GTEST_SKIP() << "no AVX2";
+  std::mt19937 rng(29);
+  // Coefficients over each encoding's whole range, the first and last at its ends.
+  auto fill = [&](Poly& p, std::int32_t low, std::int32_t high) {
+    std::uniform_int_distribution<std::int32_t> d(low, high);
+    for (auto& x : p.c) x = d(rng);
+    p.c[0] = low;
+    p.c[N - 1] = high;
+  };
+  for (int round = 0; round < 8; ++round) {
+    const std::uint8_t rho[SEED_BYTES] = {static_cast<std::uint8_t>(round)};
+    PolyVecK t1;
+    for (auto& p : t1.p) fill(p, 0, 1023);
+    auto sk = std::make_unique<SecretKeyParts>();
+    for (auto& p : sk->s1.p) fill(p, -ETA, ETA);
+    for (auto& p : sk->s2.p) fill(p, -ETA, ETA);
+    for (auto& p : sk->t0.p) fill(p, -(1 << 12) + 1, 1 << 12);
+    PolyVecL z;
+    for (auto& p : z.p) fill(p, -GAMMA1 + 1, GAMMA1);
+    PolyVecK hint{};
+    hint.p[round % K].c[round] = 1;
+    const std::uint8_t ctilde[CTILDE_BYTES] = {7};
+    const auto [p, v] = on_both_backends([&] {
+      // Exact-size heap buffers, so that a write past the end is caught by the sanitizers.
+      std::vector<std::uint8_t> pk(PUBLIC_KEY_BYTES), sk_bytes(SECRET_KEY_BYTES),
+          sig(SIGNATURE_BYTES);
+      pk_encode(pk.data(), rho, t1);
+      sk_encode(sk_bytes.data(), *sk);
+      sig_encode(sig.data(), ctilde, z, hint);
+      return std::tuple(pk, sk_bytes, sig);
+    });
+    EXPECT_TRUE(std::get<0>(p) == std::get<0>(v)) << round;
+    EXPECT_TRUE(std::get<1>(p) == std::get<1>(v)) << round;
+    EXPECT_TRUE(std::get<2>(p) == std::get<2>(v)) << round;
+  }
+}
+
 TEST(MlDsaRounding, SplitsEveryValue) {
   for (std::int32_t r = 0; r < Q; ++r) {
     const Split p = power2round(r);
