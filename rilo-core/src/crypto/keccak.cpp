@@ -98,10 +98,9 @@ namespace {
 
 // The one-shot functions skip the sponge object: no state to clear, and the whole text is
 // absorbed and padded in one call that keeps the lanes in registers.
-template <std::size_t Rate>
 inline Hash32 digest(ByteView data, std::uint8_t domain) {
-  std::uint64_t lanes[25];
-  keccak_absorb_message(lanes, data.data(), data.size(), Rate, domain);
+  std::uint64_t lanes[4];
+  keccak_digest_message(lanes, data.data(), data.size(), domain);
   Hash32 out;
   std::memcpy(out.data(), lanes, out.size());
   return out;
@@ -118,10 +117,10 @@ inline void xof(ByteView in, std::span<std::uint8_t> out) {
 }  // namespace detail
 
 Hash32 sha3_256(ByteView data) {
-  return detail::digest<136>(data, 0x06);
+  return detail::digest(data, 0x06);
 }
 Hash32 keccak_256(ByteView data) {
-  return detail::digest<136>(data, 0x01);
+  return detail::digest(data, 0x01);
 }
 void shake128(ByteView in, std::span<std::uint8_t> out) {
   detail::xof<168>(in, out);

@@ -36,6 +36,27 @@ inline std::uint64_t load_lane(const std::uint8_t* p) {
   }
 }
 
+// The 24 rounds on a when only the first `keep` lanes of the result are wanted (a digest): the
+// last round is peeled into a local whose other lanes nobody reads, so the compiler drops their
+// work (for a 32-byte digest, most of a round). The first `keep` lanes go to out. Two rounds
+// per iteration here: with the four-round loop and three rounds peeled, the peeled straight
+// code measured slower than the round it saves.
+[[gnu::always_inline]] inline void permute_lanes_keeping(std::uint64_t (&a)[25], std::uint64_t* out,
+                                                         std::size_t keep) {
+  std::uint64_t e[25];
+  std::uint64_t c[5];
+  detail::keccak_column_parities(a, c);
+#pragma GCC unroll 1
+  for (int round = 0; round < 22; round += 2) {
+    detail::keccak_round_carrying_parities(a, e, detail::KECCAK_ROUND_CONSTANTS[round], c);
+    detail::keccak_round_carrying_parities(e, a, detail::KECCAK_ROUND_CONSTANTS[round + 1], c);
+  }
+  detail::keccak_round_carrying_parities(a, e, detail::KECCAK_ROUND_CONSTANTS[22], c);
+  std::uint64_t last[25];
+  detail::keccak_round_carrying_parities(e, last, detail::KECCAK_ROUND_CONSTANTS[23], c);
+  std::memcpy(out, last, 8 * keep);
+}
+
 // XOR one block of `rate` bytes (17 or 21 lanes) into a.
 [[gnu::always_inline]] inline void xor_block(std::uint64_t (&a)[25], const std::uint8_t* p,
                                              std::size_t rate) {
@@ -61,13 +82,14 @@ inline std::uint64_t load_lane(const std::uint8_t* p) {
   std::memcpy(state, a, sizeof a);
 }
 
-// state = the sponge after absorbing the n bytes at data into a cleared state and padding them
-// with domain: one permutation per whole block, then one for the padded remainder. The lanes
-// start cleared in locals and the remainder is assembled in a register, so no state is cleared
-// in memory, no byte is stored and read back at another width, and nothing is copied in.
-[[gnu::always_inline]] inline void permute_message(std::uint64_t* state, const std::uint8_t* data,
-                                                   std::size_t n, std::size_t rate,
-                                                   std::uint8_t domain) {
+// The first `keep` lanes of the sponge after absorbing the n bytes at data into a cleared state
+// and padding them with domain go to out: one permutation per whole block, then one for the
+// padded remainder. The lanes start cleared in locals and the remainder is assembled in a
+// register, so no state is cleared in memory, no byte is stored and read back at another width,
+// and nothing is copied in.
+[[gnu::always_inline]] inline void permute_message(std::uint64_t* out, std::size_t keep,
+                                                   const std::uint8_t* data, std::size_t n,
+                                                   std::size_t rate, std::uint8_t domain) {
   std::uint64_t a[25] = {};
   for (;;) {
     const bool last = n < rate;
@@ -85,10 +107,15 @@ inline std::uint64_t load_lane(const std::uint8_t* p) {
       data += rate;
       n -= rate;
     }
-    permute_lanes(a);
     if (last) break;
+    permute_lanes(a);
   }
-  std::memcpy(state, a, sizeof a);
+  if (keep == 25) {
+    permute_lanes(a);
+    std::memcpy(out, a, sizeof a);
+  } else {
+    permute_lanes_keeping(a, out, keep);
+  }
 }
 
 void permute_generic(std::uint64_t* state, const std::uint8_t* data, std::size_t blocks,
@@ -103,18 +130,29 @@ void permute_generic(std::uint64_t* state, const std::uint8_t* data, std::size_t
 
 void permute_message_generic(std::uint64_t* state, const std::uint8_t* data, std::size_t n,
                              std::size_t rate, std::uint8_t domain) {
-  permute_message(state, data, n, rate, domain);
+  permute_message(state, 25, data, n, rate, domain);
 }
 
 [[gnu::target("bmi,bmi2")]] void permute_message_bmi(std::uint64_t* state, const std::uint8_t* data,
                                                      std::size_t n, std::size_t rate,
                                                      std::uint8_t domain) {
-  permute_message(state, data, n, rate, domain);
+  permute_message(state, 25, data, n, rate, domain);
+}
+
+void digest_message_generic(std::uint64_t* out, const std::uint8_t* data, std::size_t n,
+                            std::uint8_t domain) {
+  permute_message(out, 4, data, n, 136, domain);
+}
+
+[[gnu::target("bmi,bmi2")]] void digest_message_bmi(std::uint64_t* out, const std::uint8_t* data,
+                                                    std::size_t n, std::uint8_t domain) {
+  permute_message(out, 4, data, n, 136, domain);
 }
 
 using Permutation = void (*)(std::uint64_t*, const std::uint8_t*, std::size_t, std::size_t);
 using MessagePermutation = void (*)(std::uint64_t*, const std::uint8_t*, std::size_t, std::size_t,
                                     std::uint8_t);
+using MessageDigest = void (*)(std::uint64_t*, const std::uint8_t*, std::size_t, std::uint8_t);
 
 bool has_bmi() {
   __builtin_cpu_init();
@@ -124,6 +162,7 @@ bool has_bmi() {
 const bool use_bmi = has_bmi();
 const Permutation chosen_permutation = use_bmi ? &permute_bmi : &permute_generic;
 const MessagePermutation chosen_message = use_bmi ? &permute_message_bmi : &permute_message_generic;
+const MessageDigest chosen_digest = use_bmi ? &digest_message_bmi : &digest_message_generic;
 
 // A call before static initialisation has finished (from another static initialiser) still
 // gets a correct permutation.
@@ -132,6 +171,9 @@ inline Permutation permutation() {
 }
 inline MessagePermutation message_permutation() {
   return chosen_message != nullptr ? chosen_message : &permute_message_generic;
+}
+inline MessageDigest message_digest() {
+  return chosen_digest != nullptr ? chosen_digest : &digest_message_generic;
 }
 
 }  // namespace
@@ -150,6 +192,11 @@ void keccak_absorb_blocks(std::uint64_t state[25], const std::uint8_t* data, std
 void keccak_absorb_message(std::uint64_t state[25], const std::uint8_t* data, std::size_t n,
                            std::size_t rate, std::uint8_t domain) {
   message_permutation()(state, data, n, rate, domain);
+}
+
+void keccak_digest_message(std::uint64_t out[4], const std::uint8_t* data, std::size_t n,
+                           std::uint8_t domain) {
+  message_digest()(out, data, n, domain);
 }
 
 }  // namespace detail
