@@ -75,12 +75,14 @@ RILO_AVX2_INLINE Lanes rotate_left_multiply(Lanes x) {
                          _mm256_shuffle_epi32(multiply_low_halves(high, factor), 0xb1));
 }
 
-// The offsets that go through the multiplier: enough to take the shift pipe off the critical
-// path, few enough not to add more work than they save (measured).
+// The offsets that go through the multiplier: enough that the shift-and-store pipe stops being
+// the one that limits, few enough not to add more work than they save (measured).
 constexpr bool uses_multiplier(int k) {
   return k == 2 || k == 20 || k == 28 || k == 36 || k == 43;
 }
 
+// The cheapest form per offset: whole bytes take one shuffle, 1 an add and a blend, 8m + 1 both;
+// the rest go through the multiplier or the shifter.
 template <int K>
 RILO_AVX2_INLINE Lanes rotate_left(Lanes x) {
   if constexpr (K == 0) {
@@ -127,11 +129,11 @@ constexpr std::array<std::uint64_t, 24> round_constants() {
 constexpr std::array<std::uint64_t, 24> ROUND_CONSTANTS = round_constants();
 static_assert(ROUND_CONSTANTS[0] == 1 && ROUND_CONSTANTS[23] == 0x8000000080008008ULL);
 
-// One output plane: chi of the five rotated lanes b (with iota on the first when given),
+// One output plane: chi of the five rotated lanes b (and iota on the first, in plane 0),
 // stored at out[0..4].
-template <bool WithIota = false>
+template <bool WithIota>
 RILO_AVX2_INLINE void chi_plane(Lanes* out, Lanes b0, Lanes b1, Lanes b2, Lanes b3, Lanes b4,
-                                Lanes iota = Lanes{}) {
+                                Lanes iota) {
   Lanes first = _mm256_xor_si256(b0, _mm256_andnot_si256(b1, b2));
   if constexpr (WithIota) first = _mm256_xor_si256(first, iota);
   _mm256_store_si256(out + 0, first);
@@ -144,6 +146,42 @@ RILO_AVX2_INLINE void chi_plane(Lanes* out, Lanes b0, Lanes b1, Lanes b2, Lanes 
   asm volatile("" ::: "memory");
 }
 
+// Rho offsets by lane index x + 5y, from the walk that defines them: lane (1, 0) first, then
+// from (x, y) to (y, 2x + 3y), the offsets being the triangular numbers mod 64.
+constexpr std::array<int, 25> rho_offsets() {
+  std::array<int, 25> offsets{};
+  int x = 1;
+  int y = 0;
+  for (int t = 0; t < 24; ++t) {
+    offsets[x + 5 * y] = (t + 1) * (t + 2) / 2 % 64;
+    const int next_y = (2 * x + 3 * y) % 5;
+    x = y;
+    y = next_y;
+  }
+  return offsets;
+}
+
+constexpr std::array<int, 25> RHO_OFFSETS = rho_offsets();
+static_assert(RHO_OFFSETS[1] == 1 && RHO_OFFSETS[2] == 62 && RHO_OFFSETS[24] == 14);
+
+// Input lane I after theta and rho.
+template <int I>
+RILO_AVX2_INLINE Lanes theta_rho(const Lanes* a, const Lanes (&d)[5]) {
+  return rotate_left<RHO_OFFSETS[I]>(with_theta(a, I, d[I % 5]));
+}
+
+// Position x of output plane y takes input lane (x + 3y mod 5, x).
+constexpr int pi_source(int x, int y) {
+  return (x + 3 * y) % 5 + 5 * x;
+}
+
+template <int Y>
+RILO_AVX2_INLINE void output_plane(const Lanes* a, Lanes* e, const Lanes (&d)[5], Lanes iota) {
+  chi_plane<Y == 0>(e + 5 * Y, theta_rho<pi_source(0, Y)>(a, d), theta_rho<pi_source(1, Y)>(a, d),
+                    theta_rho<pi_source(2, Y)>(a, d), theta_rho<pi_source(3, Y)>(a, d),
+                    theta_rho<pi_source(4, Y)>(a, d), iota);
+}
+
 // e = round(a) with round constant rc. Lane (x, y) is at index x + 5y. Each lane is read
 // twice and written once: the five theta offsets d and one plane's five lanes are all that fit
 // in registers at a time.
@@ -153,29 +191,16 @@ RILO_AVX2_INLINE void round(const Lanes* a, Lanes* e, std::uint64_t rc) {
     c[x] = _mm256_xor_si256(xor3(load(a, x), load(a, x + 5), load(a, x + 10)),
                             _mm256_xor_si256(load(a, x + 15), load(a, x + 20)));
   }
-  const Lanes d0 = _mm256_xor_si256(c[4], rotate_left<1>(c[1]));
-  const Lanes d1 = _mm256_xor_si256(c[0], rotate_left<1>(c[2]));
-  const Lanes d2 = _mm256_xor_si256(c[1], rotate_left<1>(c[3]));
-  const Lanes d3 = _mm256_xor_si256(c[2], rotate_left<1>(c[4]));
-  const Lanes d4 = _mm256_xor_si256(c[3], rotate_left<1>(c[0]));
-
-  // Output plane y takes the input lanes (x + 3y mod 5, x), rotated by their rho offsets.
-  chi_plane<true>(e, with_theta(a, 0, d0), rotate_left<44>(with_theta(a, 6, d1)),
-                  rotate_left<43>(with_theta(a, 12, d2)), rotate_left<21>(with_theta(a, 18, d3)),
-                  rotate_left<14>(with_theta(a, 24, d4)),
-                  _mm256_set1_epi64x(static_cast<std::int64_t>(rc)));
-  chi_plane(e + 5, rotate_left<28>(with_theta(a, 3, d3)), rotate_left<20>(with_theta(a, 9, d4)),
-            rotate_left<3>(with_theta(a, 10, d0)), rotate_left<45>(with_theta(a, 16, d1)),
-            rotate_left<61>(with_theta(a, 22, d2)));
-  chi_plane(e + 10, rotate_left<1>(with_theta(a, 1, d1)), rotate_left<6>(with_theta(a, 7, d2)),
-            rotate_left<25>(with_theta(a, 13, d3)), rotate_left<8>(with_theta(a, 19, d4)),
-            rotate_left<18>(with_theta(a, 20, d0)));
-  chi_plane(e + 15, rotate_left<27>(with_theta(a, 4, d4)), rotate_left<36>(with_theta(a, 5, d0)),
-            rotate_left<10>(with_theta(a, 11, d1)), rotate_left<15>(with_theta(a, 17, d2)),
-            rotate_left<56>(with_theta(a, 23, d3)));
-  chi_plane(e + 20, rotate_left<62>(with_theta(a, 2, d2)), rotate_left<55>(with_theta(a, 8, d3)),
-            rotate_left<39>(with_theta(a, 14, d4)), rotate_left<41>(with_theta(a, 15, d0)),
-            rotate_left<2>(with_theta(a, 21, d1)));
+  Lanes d[5];
+  for (int x = 0; x < 5; ++x) {
+    d[x] = _mm256_xor_si256(c[(x + 4) % 5], rotate_left_1(c[(x + 1) % 5]));
+  }
+  const Lanes iota = _mm256_set1_epi64x(static_cast<std::int64_t>(rc));
+  output_plane<0>(a, e, d, iota);
+  output_plane<1>(a, e, d, iota);
+  output_plane<2>(a, e, d, iota);
+  output_plane<3>(a, e, d, iota);
+  output_plane<4>(a, e, d, iota);
 }
 
 }  // namespace
