@@ -26,6 +26,7 @@ void poly_reduce(Poly& a);
 void poly_freeze(Poly& a);
 bool poly_norm_below(const Poly& a, std::int32_t bound);
 void poly_decompose(Poly& high, Poly& low, const Poly& a);
+void poly_freeze_decompose(Poly& high, Poly& low, Poly& a);
 unsigned poly_make_hint(Poly& hint, const Poly& a, const Poly& b);
 void poly_use_hint(Poly& out, const Poly& a, const Poly& hint);
 // Field packers and unpackers of the encodings (as the portable ones in ml_dsa65_packing.cpp);

@@ -26,11 +26,13 @@ RILO_AVX2 inline __m256i caddq(__m256i a) {
 // high = floor((r + GAMMA2 - 1) / 2^9 / 1023), and for the quotients below 2^15 that occur here
 // floor(v / 1023) = (v * 16401) >> 24, checked over every r by the tests.
 RILO_AVX2 inline __m256i decompose(__m256i r, __m256i* high) {
-  static_assert(2 * GAMMA2 == (1 << 19) - (1 << 9));
+  static_assert(2 * GAMMA2 == 1023 << 9);
   const __m256i v = _mm256_srli_epi32(_mm256_add_epi32(r, _mm256_set1_epi32(GAMMA2 - 1)), 9);
   __m256i h = _mm256_srli_epi32(_mm256_mulhi_epu16(v, _mm256_set1_epi32(16401)), 8);
-  __m256i low =
-      _mm256_sub_epi32(r, _mm256_sub_epi32(_mm256_slli_epi32(h, 19), _mm256_slli_epi32(h, 9)));
+  // h * 2 * GAMMA2 = (h * 1023) << 9, the product on the multiplier (a 16-bit multiply-add,
+  // h < 2^5) to spare the single shift pipe.
+  const __m256i h_times_1023 = _mm256_madd_epi16(h, _mm256_set1_epi32(1023));
+  __m256i low = _mm256_sub_epi32(r, _mm256_slli_epi32(h_times_1023, 9));
   // The top class (high = 16) wraps to 0 with the low part one smaller.
   const __m256i wrap = _mm256_cmpgt_epi32(h, _mm256_set1_epi32(15));
   *high = _mm256_andnot_si256(wrap, h);
@@ -66,6 +68,16 @@ RILO_AVX2 void poly_decompose(Poly& high, Poly& low, const Poly& a) {
   for (std::size_t i = 0; i < N; i += 8) {
     __m256i h;
     store(low.c + i, decompose(load(a.c + i), &h));
+    store(high.c + i, h);
+  }
+}
+
+RILO_AVX2 void poly_freeze_decompose(Poly& high, Poly& low, Poly& a) {
+  for (std::size_t i = 0; i < N; i += 8) {
+    const __m256i r = caddq(reduce32(load(a.c + i)));
+    store(a.c + i, r);
+    __m256i h;
+    store(low.c + i, decompose(r, &h));
     store(high.c + i, h);
   }
 }

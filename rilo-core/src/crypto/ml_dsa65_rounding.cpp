@@ -23,6 +23,12 @@ void poly_decompose(Poly& high, Poly& low, const Poly& a) {
   }
 }
 
+void poly_freeze_decompose(Poly& high, Poly& low, Poly& a) {
+  if (avx2_selected()) return avx2::poly_freeze_decompose(high, low, a);
+  poly_freeze(a);
+  poly_decompose(high, low, a);
+}
+
 unsigned poly_make_hint(Poly& hint, const Poly& a, const Poly& b) {
   if (avx2_selected()) return avx2::poly_make_hint(hint, a, b);
   unsigned count = 0;

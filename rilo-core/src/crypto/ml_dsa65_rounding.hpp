@@ -53,6 +53,8 @@ constexpr std::int32_t use_hint(bool hint, std::int32_t r) {
 // Whole-polynomial forms.
 void poly_power2round(Poly& high, Poly& low, const Poly& a);
 void poly_decompose(Poly& high, Poly& low, const Poly& a);
+// poly_freeze(a), then poly_decompose(high, low, a), in one pass.
+void poly_freeze_decompose(Poly& high, Poly& low, Poly& a);
 // hint[i] = 1 where high_bits(a[i]) != high_bits(b[i]) (a, b in [0, Q)); returns the number
 // of ones, without branches on the coefficients.
 unsigned poly_make_hint(Poly& hint, const Poly& a, const Poly& b);

@@ -84,8 +84,7 @@ bool attempt(SignSecrets& s, const Matrix& a, const std::uint8_t mu[MU_BYTES],
   matrix_mul(s.w, a, s.z);
   for (std::size_t i = 0; i < K; ++i) {
     inv_ntt_to_montgomery(s.w.p[i]);
-    poly_freeze(s.w.p[i]);
-    poly_decompose(s.w1.p[i], s.w0.p[i], s.w.p[i]);
+    poly_freeze_decompose(s.w1.p[i], s.w0.p[i], s.w.p[i]);
   }
   w1_encode(s.w1_packed, s.w1);
   Shake256 h;
@@ -99,8 +98,7 @@ bool attempt(SignSecrets& s, const Matrix& a, const std::uint8_t mu[MU_BYTES],
   short_products(s.cs, s.packed, s.c, s.s2_pairs_hat);
   for (std::size_t i = 0; i < K; ++i) {
     poly_sub(s.r.p[i], s.w.p[i], s.cs.p[i]);
-    poly_freeze(s.r.p[i]);
-    poly_decompose(s.w1.p[i], s.w0.p[i], s.r.p[i]);  // only the low part is needed here
+    poly_freeze_decompose(s.w1.p[i], s.w0.p[i], s.r.p[i]);  // only the low part is needed here
   }
   if (!polyvec_norm_below(s.w0, GAMMA2 - BETA)) return false;
 

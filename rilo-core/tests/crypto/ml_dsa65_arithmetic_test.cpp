@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -219,12 +220,19 @@ TEST(MlDsaBackends, ReductionsAndNormCheckAgree) {
   // reduce32 accepts |a| < 2^31 - 2^22; the norm check sees reduced values.
   for (const Poly& x : kernel_inputs(rng, (1 << 30) + Q)) {
     const auto [p, v] = on_both_backends([&] {
-      Poly reduced = x, frozen = x;
-      poly_reduce(reduced);
-      poly_freeze(frozen);
-      return std::pair(reduced, frozen);
+      std::array<Poly, 5> out{x, x};  // reduced, frozen, frozen in the fused split, high, low
+      poly_reduce(out[0]);
+      poly_freeze(out[1]);
+      out[2] = x;
+      poly_freeze_decompose(out[3], out[4], out[2]);
+      return out;
     });
     ASSERT_EQ(std::memcmp(&p, &v, sizeof p), 0);
+    Poly high, low;
+    poly_decompose(high, low, p[1]);
+    ASSERT_EQ(std::memcmp(&p[1], &p[2], sizeof high), 0);
+    ASSERT_EQ(std::memcmp(&high, &p[3], sizeof high), 0);
+    ASSERT_EQ(std::memcmp(&low, &p[4], sizeof low), 0);
   }
   const std::int32_t bounds[] = {GAMMA1 - BETA, GAMMA2 - BETA, GAMMA2};
   for (const std::int32_t bound : bounds) {
