@@ -108,9 +108,7 @@ inline Hash32 digest(ByteView data, std::uint8_t domain) {
 
 template <std::size_t Rate>
 inline void xof(ByteView in, std::span<std::uint8_t> out) {
-  std::uint64_t lanes[25];
-  keccak_absorb_message(lanes, in.data(), in.size(), Rate, 0x1f);
-  squeeze_lanes<Rate>(lanes, 0, out);
+  keccak_squeeze_message(out.data(), out.size(), in.data(), in.size(), Rate, 0x1f);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The scalar Keccak-f[1600] permutation: alone, fused with absorbing whole blocks, and fused
-// with absorbing and padding a whole text into a fresh state (the one-shot functions). The lanes
+// with absorbing, padding and squeezing a whole text (the one-shot functions). The lanes
 // are worked on in locals (so the compiler may keep them in registers) and rounds ping-pong between
 // a and e, so no lane is copied between rounds. A second copy is compiled for processors with
 // BMI1/BMI2 (and-not and non-destructive rotates save many register moves) and chosen once at
@@ -82,39 +82,48 @@ inline std::uint64_t load_lane(const std::uint8_t* p) {
   std::memcpy(state, a, sizeof a);
 }
 
-// The first `keep` lanes of the sponge after absorbing the n bytes at data into a cleared state
-// and padding them with domain go to out: one permutation per whole block, then one for the
-// padded remainder. The lanes start cleared in locals and the remainder is assembled in a
-// register, so no state is cleared in memory, no byte is stored and read back at another width,
-// and nothing is copied in.
-[[gnu::always_inline]] inline void permute_message(std::uint64_t* out, std::size_t keep,
+// a = the cleared state with the n bytes at data absorbed and padded with domain, all but the
+// last permutation done (one per whole block): the caller finishes with the permutation it
+// needs. The lanes start cleared in locals and the remainder is assembled in a register, so no
+// state is cleared in memory, no byte is stored and read back at another width, and nothing is
+// copied in.
+[[gnu::always_inline]] inline void absorb_padded(std::uint64_t (&a)[25], const std::uint8_t* data,
+                                                 std::size_t n, std::size_t rate,
+                                                 std::uint8_t domain) {
+  for (; n >= rate; data += rate, n -= rate) {
+    xor_block(a, data, rate);
+    permute_lanes(a);
+  }
+  const std::size_t whole = n / 8;
+  for (std::size_t i = 0; i < whole; ++i) a[i] ^= load_lane(data + 8 * i);
+  std::uint64_t tail = std::uint64_t{domain} << (8 * (n % 8));
+  for (std::size_t k = 0; k < n % 8; ++k) tail |= std::uint64_t{data[8 * whole + k]} << (8 * k);
+  a[whole] ^= tail;
+  a[rate / 8 - 1] ^= std::uint64_t{0x80} << 56;
+}
+
+// The first four lanes (a 256-bit digest, rate 136) of the sponge of one text.
+[[gnu::always_inline]] inline void digest_message(std::uint64_t* out, const std::uint8_t* data,
+                                                  std::size_t n, std::uint8_t domain) {
+  std::uint64_t a[25] = {};
+  absorb_padded(a, data, n, 136, domain);
+  permute_lanes_keeping(a, out, 4);
+}
+
+// The first out_len bytes of output of the sponge of one text, written straight from the lanes
+// block after block.
+[[gnu::always_inline]] inline void squeeze_message(std::uint8_t* out, std::size_t out_len,
                                                    const std::uint8_t* data, std::size_t n,
                                                    std::size_t rate, std::uint8_t domain) {
   std::uint64_t a[25] = {};
+  absorb_padded(a, data, n, rate, domain);
   for (;;) {
-    const bool last = n < rate;
-    if (last) {
-      const std::size_t whole = n / 8;
-      for (std::size_t i = 0; i < whole; ++i) a[i] ^= load_lane(data + 8 * i);
-      std::uint64_t tail = std::uint64_t{domain} << (8 * (n % 8));
-      for (std::size_t k = 0; k < n % 8; ++k) {
-        tail |= std::uint64_t{data[8 * whole + k]} << (8 * k);
-      }
-      a[whole] ^= tail;
-      a[rate / 8 - 1] ^= std::uint64_t{0x80} << 56;
-    } else {
-      xor_block(a, data, rate);
-      data += rate;
-      n -= rate;
-    }
-    if (last) break;
     permute_lanes(a);
-  }
-  if (keep == 25) {
-    permute_lanes(a);
-    std::memcpy(out, a, sizeof a);
-  } else {
-    permute_lanes_keeping(a, out, keep);
+    const std::size_t take = out_len < rate ? out_len : rate;
+    std::memcpy(out, a, take);
+    out += take;
+    out_len -= take;
+    if (out_len == 0) break;
   }
 }
 
@@ -128,30 +137,30 @@ void permute_generic(std::uint64_t* state, const std::uint8_t* data, std::size_t
   permute_blocks(state, data, blocks, rate);
 }
 
-void permute_message_generic(std::uint64_t* state, const std::uint8_t* data, std::size_t n,
-                             std::size_t rate, std::uint8_t domain) {
-  permute_message(state, 25, data, n, rate, domain);
+void squeeze_message_generic(std::uint8_t* out, std::size_t out_len, const std::uint8_t* data,
+                             std::size_t n, std::size_t rate, std::uint8_t domain) {
+  squeeze_message(out, out_len, data, n, rate, domain);
 }
 
-[[gnu::target("bmi,bmi2")]] void permute_message_bmi(std::uint64_t* state, const std::uint8_t* data,
-                                                     std::size_t n, std::size_t rate,
-                                                     std::uint8_t domain) {
-  permute_message(state, 25, data, n, rate, domain);
+[[gnu::target("bmi,bmi2")]] void squeeze_message_bmi(std::uint8_t* out, std::size_t out_len,
+                                                     const std::uint8_t* data, std::size_t n,
+                                                     std::size_t rate, std::uint8_t domain) {
+  squeeze_message(out, out_len, data, n, rate, domain);
 }
 
 void digest_message_generic(std::uint64_t* out, const std::uint8_t* data, std::size_t n,
                             std::uint8_t domain) {
-  permute_message(out, 4, data, n, 136, domain);
+  digest_message(out, data, n, domain);
 }
 
 [[gnu::target("bmi,bmi2")]] void digest_message_bmi(std::uint64_t* out, const std::uint8_t* data,
                                                     std::size_t n, std::uint8_t domain) {
-  permute_message(out, 4, data, n, 136, domain);
+  digest_message(out, data, n, domain);
 }
 
 using Permutation = void (*)(std::uint64_t*, const std::uint8_t*, std::size_t, std::size_t);
-using MessagePermutation = void (*)(std::uint64_t*, const std::uint8_t*, std::size_t, std::size_t,
-                                    std::uint8_t);
+using MessageSqueeze = void (*)(std::uint8_t*, std::size_t, const std::uint8_t*, std::size_t,
+                                std::size_t, std::uint8_t);
 using MessageDigest = void (*)(std::uint64_t*, const std::uint8_t*, std::size_t, std::uint8_t);
 
 bool has_bmi() {
@@ -161,7 +170,7 @@ bool has_bmi() {
 
 const bool use_bmi = has_bmi();
 const Permutation chosen_permutation = use_bmi ? &permute_bmi : &permute_generic;
-const MessagePermutation chosen_message = use_bmi ? &permute_message_bmi : &permute_message_generic;
+const MessageSqueeze chosen_squeeze = use_bmi ? &squeeze_message_bmi : &squeeze_message_generic;
 const MessageDigest chosen_digest = use_bmi ? &digest_message_bmi : &digest_message_generic;
 
 // A call before static initialisation has finished (from another static initialiser) still
@@ -169,8 +178,8 @@ const MessageDigest chosen_digest = use_bmi ? &digest_message_bmi : &digest_mess
 inline Permutation permutation() {
   return chosen_permutation != nullptr ? chosen_permutation : &permute_generic;
 }
-inline MessagePermutation message_permutation() {
-  return chosen_message != nullptr ? chosen_message : &permute_message_generic;
+inline MessageSqueeze message_squeeze() {
+  return chosen_squeeze != nullptr ? chosen_squeeze : &squeeze_message_generic;
 }
 inline MessageDigest message_digest() {
   return chosen_digest != nullptr ? chosen_digest : &digest_message_generic;
@@ -189,9 +198,9 @@ void keccak_absorb_blocks(std::uint64_t state[25], const std::uint8_t* data, std
   if (blocks > 0) permutation()(state, data, blocks, rate);
 }
 
-void keccak_absorb_message(std::uint64_t state[25], const std::uint8_t* data, std::size_t n,
-                           std::size_t rate, std::uint8_t domain) {
-  message_permutation()(state, data, n, rate, domain);
+void keccak_squeeze_message(std::uint8_t* out, std::size_t out_len, const std::uint8_t* data,
+                            std::size_t n, std::size_t rate, std::uint8_t domain) {
+  if (out_len > 0) message_squeeze()(out, out_len, data, n, rate, domain);
 }
 
 void keccak_digest_message(std::uint64_t out[4], const std::uint8_t* data, std::size_t n,
