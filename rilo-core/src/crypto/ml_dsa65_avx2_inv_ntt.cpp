@@ -15,6 +15,7 @@
 
 #include "ml_dsa65_avx2.hpp"
 #include "ml_dsa65_ntt.hpp"
+#include "ml_dsa65_wipe.hpp"
 
 namespace rilo::crypto::mldsa::avx2 {
 
@@ -178,6 +179,9 @@ RILO_AVX2_FMA void inv_ntt_to_montgomery(Poly& a) {
       }
     }
   }
+  // The transform also runs on secret products: leave nothing of them on the stack.
+  wipe(buf);
+  wipe(held);
 }
 
 }  // namespace rilo::crypto::mldsa::avx2

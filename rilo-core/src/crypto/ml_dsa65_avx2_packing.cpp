@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ml_dsa65_avx2.hpp"
+#include "ml_dsa65_wipe.hpp"
 #include "rilo/common/types.hpp"
 
 namespace rilo::crypto::mldsa::avx2 {
@@ -77,6 +78,7 @@ RILO_AVX2 bool unpack(std::int32_t* out, const std::uint8_t* in) {
   for (std::size_t g = L::DIRECT_GROUPS; g < N / 8; ++g) {
     unpack_group<Bits, Offset, Limit>(out + 8 * g, tail + (g - L::DIRECT_GROUPS) * Bits, &above);
   }
+  wipe(tail);  // secret-key bytes when decoding a secret key
   return _mm256_testz_si256(above, above) == 0;
 }
 
