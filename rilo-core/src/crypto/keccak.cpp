@@ -77,13 +77,29 @@ void KeccakSponge<Rate>::absorb(ByteView data) {
 }
 
 template <std::size_t Rate>
-void KeccakSponge<Rate>::pad(std::uint8_t domain) {
+void KeccakSponge<Rate>::append_padding(std::uint8_t domain) {
   auto* state = reinterpret_cast<std::uint8_t*>(lanes_);
   state[pos_] ^= domain;
   state[Rate - 1] ^= 0x80;
+}
+
+template <std::size_t Rate>
+void KeccakSponge<Rate>::pad(std::uint8_t domain) {
+  append_padding(domain);
   keccak_f1600(lanes_);
   pos_ = 0;
   squeezing_ = true;
+}
+
+template <std::size_t Rate>
+Hash32 KeccakSponge<Rate>::digest(std::uint8_t domain) {
+  append_padding(domain);
+  std::uint64_t lanes[4];
+  keccak_f1600_digest(lanes_, lanes);
+  reset();
+  Hash32 out;
+  std::memcpy(out.data(), lanes, out.size());
+  return out;
 }
 
 template <std::size_t Rate>

@@ -18,6 +18,10 @@ void keccak_absorb_blocks(std::uint64_t state[25], const std::uint8_t* data, std
 void keccak_squeeze_message(std::uint8_t* out, std::size_t out_len, const std::uint8_t* data,
                             std::size_t n, std::size_t rate, std::uint8_t domain);
 
+// out = the first four lanes (32 bytes) of Keccak-f[1600](state): the digest of a padded sponge,
+// without most of the last round, whose other lanes nobody reads.
+void keccak_f1600_digest(const std::uint64_t state[25], std::uint64_t out[4]);
+
 // out = the first four lanes (32 bytes) of the same sponge at rate 136: a 256-bit digest. Saves
 // most of the last round, whose other lanes nobody reads.
 void keccak_digest_message(std::uint64_t out[4], const std::uint8_t* data, std::size_t n,

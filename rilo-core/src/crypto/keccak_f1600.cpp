@@ -148,6 +148,18 @@ void squeeze_message_generic(std::uint8_t* out, std::size_t out_len, const std::
   squeeze_message(out, out_len, data, n, rate, domain);
 }
 
+void digest_state_generic(const std::uint64_t* state, std::uint64_t* out) {
+  std::uint64_t a[25];
+  std::memcpy(a, state, sizeof a);
+  permute_lanes_keeping(a, out, 4);
+}
+
+[[gnu::target("bmi,bmi2")]] void digest_state_bmi(const std::uint64_t* state, std::uint64_t* out) {
+  std::uint64_t a[25];
+  std::memcpy(a, state, sizeof a);
+  permute_lanes_keeping(a, out, 4);
+}
+
 void digest_message_generic(std::uint64_t* out, const std::uint8_t* data, std::size_t n,
                             std::uint8_t domain) {
   digest_message(out, data, n, domain);
@@ -162,6 +174,7 @@ using Permutation = void (*)(std::uint64_t*, const std::uint8_t*, std::size_t, s
 using MessageSqueeze = void (*)(std::uint8_t*, std::size_t, const std::uint8_t*, std::size_t,
                                 std::size_t, std::uint8_t);
 using MessageDigest = void (*)(std::uint64_t*, const std::uint8_t*, std::size_t, std::uint8_t);
+using StateDigest = void (*)(const std::uint64_t*, std::uint64_t*);
 
 bool has_bmi() {
   __builtin_cpu_init();
@@ -172,6 +185,7 @@ const bool use_bmi = has_bmi();
 const Permutation chosen_permutation = use_bmi ? &permute_bmi : &permute_generic;
 const MessageSqueeze chosen_squeeze = use_bmi ? &squeeze_message_bmi : &squeeze_message_generic;
 const MessageDigest chosen_digest = use_bmi ? &digest_message_bmi : &digest_message_generic;
+const StateDigest chosen_state_digest = use_bmi ? &digest_state_bmi : &digest_state_generic;
 
 // A call before static initialisation has finished (from another static initialiser) still
 // gets a correct permutation.
@@ -183,6 +197,9 @@ inline MessageSqueeze message_squeeze() {
 }
 inline MessageDigest message_digest() {
   return chosen_digest != nullptr ? chosen_digest : &digest_message_generic;
+}
+inline StateDigest state_digest() {
+  return chosen_state_digest != nullptr ? chosen_state_digest : &digest_state_generic;
 }
 
 }  // namespace
@@ -201,6 +218,10 @@ void keccak_absorb_blocks(std::uint64_t state[25], const std::uint8_t* data, std
 void keccak_squeeze_message(std::uint8_t* out, std::size_t out_len, const std::uint8_t* data,
                             std::size_t n, std::size_t rate, std::uint8_t domain) {
   if (out_len > 0) message_squeeze()(out, out_len, data, n, rate, domain);
+}
+
+void keccak_f1600_digest(const std::uint64_t state[25], std::uint64_t out[4]) {
+  state_digest()(state, out);
 }
 
 void keccak_digest_message(std::uint64_t out[4], const std::uint8_t* data, std::size_t n,

@@ -30,17 +30,35 @@ class KeccakSponge {
  public:
   static constexpr std::size_t RATE = Rate;
 
+  KeccakSponge() { clear_lanes(); }
+
   void absorb(ByteView data);
   // Appends the domain bits and the final 0x80, and permutes: the sponge switches to squeezing.
   void pad(std::uint8_t domain);
   void squeeze(std::span<std::uint8_t> out);
-  void reset() { *this = KeccakSponge{}; }
+  // Pads with domain and returns the first 32 bytes of output (computing only those), then
+  // resets the sponge. Only before squeezing.
+  Hash32 digest(std::uint8_t domain);
+  void reset() {
+    clear_lanes();
+    pos_ = 0;
+    squeezing_ = false;
+  }
   bool squeezing() const { return squeezing_; }
   // The 25 lanes, for callers that carry on with the state elsewhere (the four-way sponges).
   const std::uint64_t* lanes() const { return lanes_; }
 
  private:
-  std::uint64_t lanes_[25] = {};
+  void append_padding(std::uint8_t domain);
+
+  // A loop that compilers unroll into wide stores: a plain zero-initialisation of the lanes
+  // becomes a string instruction whose start-up costs several times as much.
+  void clear_lanes() {
+#pragma GCC unroll 25
+    for (std::uint64_t& lane : lanes_) lane = 0;
+  }
+
+  std::uint64_t lanes_[25];
   std::size_t pos_ = 0;  // bytes absorbed into (or squeezed from) the current block
   bool squeezing_ = false;
 };
@@ -52,13 +70,7 @@ template <std::size_t Rate, std::uint8_t Domain>
 class FixedHasher {
  public:
   void update(ByteView data) { sponge_.absorb(data); }
-  Hash32 finish() {
-    Hash32 out;
-    sponge_.pad(Domain);
-    sponge_.squeeze(out);
-    sponge_.reset();
-    return out;
-  }
+  Hash32 finish() { return sponge_.digest(Domain); }
 
  private:
   KeccakSponge<Rate> sponge_;
