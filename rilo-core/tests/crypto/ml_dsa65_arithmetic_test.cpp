@@ -1,6 +1,8 @@
 // The arithmetic under ML-DSA-65, against definitions rather than against itself: NTT products
 // equal schoolbook negacyclic products, the rounding functions split and recover values as
-// their lemmas say, and the decoders refuse every malformed hint and secret-key layout.
+// their lemmas say, and the decoders refuse every malformed hint and secret-key layout. The
+// AVX2 kernels are checked against the portable ones on random and edge inputs (every value
+// in [0, Q) for the rounding kernels).
 #include <gtest/gtest.h>
 
 #include <algorithm>
