@@ -39,8 +39,11 @@ void t1_unpack(Poly& a, const std::uint8_t* in);
 void t0_unpack(Poly& a, const std::uint8_t* in);
 std::uint32_t eta_unpack(Poly& a, const std::uint8_t* in);
 void z_unpack(Poly& z, const std::uint8_t* in);
-// As mldsa::take_uniform (same coefficients in the same order).
+// As mldsa::take_uniform and mldsa::take_bounded (same coefficients in the same order), but
+// out[fill level..N) may be left holding scratch values, overwritten by later calls.
 std::size_t take_uniform(std::int32_t* out, std::size_t filled, const std::uint8_t* buf,
+                         std::size_t len);
+std::size_t take_bounded(std::int32_t* out, std::size_t filled, const std::uint8_t* buf,
                          std::size_t len);
 
 // Lane-wise a * b * 2^-32 mod Q in (-Q, Q), with b_qinv = b * Q^-1 mod 2^32 precomputed:

@@ -1,7 +1,11 @@
-// AVX2 rejection sampling of uniform coefficients: eight 3-byte candidates per step are spread
-// into 32-bit lanes, masked to 23 bits and compared with Q, and the accepted ones are packed to
-// the front in their original order by a permutation chosen from the comparison mask.
+// AVX2 rejection sampling: eight candidates per step are spread into 32-bit lanes and
+// compared with their bound, and the accepted ones are packed to the front in their original
+// order by a permutation chosen from the comparison mask. Uniform candidates are 3-byte
+// fields masked to 23 bits (bound Q); bounded ones are the nibbles of four bytes, low first
+// (bound 2 * ETA + 1). The mask only tells which candidates were rejected, which the standard's
+// own loop reveals through its length; accepted values never choose an address or a branch.
 #include <array>
+#include <cstring>
 
 #include "ml_dsa65_avx2.hpp"
 #include "ml_dsa65_sampling.hpp"
@@ -49,6 +53,29 @@ RILO_AVX2 std::size_t take_uniform(std::int32_t* out, std::size_t filled, const 
     pos += 24;
   }
   return mldsa::take_uniform(out, filled, buf + pos, len - pos);
+}
+
+RILO_AVX2 std::size_t take_bounded(std::int32_t* out, std::size_t filled, const std::uint8_t* buf,
+                                   std::size_t len) {
+  const __m256i nibble_shifts = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
+  const __m256i low4 = _mm256_set1_epi32(0x0f);
+  const __m256i bound = _mm256_set1_epi32(2 * ETA + 1);
+  const __m256i eta = _mm256_set1_epi32(ETA);
+  std::size_t pos = 0;
+  for (; filled + 8 <= N && pos + 4 <= len; pos += 4) {
+    std::int32_t word;
+    std::memcpy(&word, buf + pos, 4);
+    const __m256i v =
+        _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(word), nibble_shifts), low4);
+    const auto mask = static_cast<unsigned>(
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(bound, v))));
+    const __m256i order =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(PACK_TABLE[mask].data()));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + filled),
+                        _mm256_permutevar8x32_epi32(_mm256_sub_epi32(eta, v), order));
+    filled += static_cast<std::size_t>(__builtin_popcount(mask));
+  }
+  return mldsa::take_bounded(out, filled, buf + pos, len - pos);
 }
 
 }  // namespace rilo::crypto::mldsa::avx2

@@ -1,6 +1,8 @@
 // Four-way expansions of A-hat, (s1, s2) and y for the AVX2 back end: the same streams as the
-// one-way samplers, four SHAKE instances per permutation. Polynomials left over after the last
-// full group of four go through the one-way samplers, which is cheaper than idle lanes.
+// one-way samplers, four SHAKE instances per permutation. Two or three polynomials left over
+// after the last full group of four still share one four-way sponge (its idle lanes repeat a
+// seed into a scratch polynomial): on processors with full-width vector units a four-way
+// permutation costs about one and a half scalar ones. A single leftover goes one-way.
 #include <algorithm>
 #include <cstring>
 
@@ -46,38 +48,57 @@ void sample_four(Poly* const (&out)[4], const Seeds<SeedBytes>& seeds, Take take
   wipe(xof);
 }
 
+// Samples polynomials 0..count-1, four at a time: seed_of(idx, seed) writes the seed of
+// polynomial idx, poly_of(idx) names it, one_way samples a lone leftover.
+template <typename Xof, std::size_t FirstBytes, std::size_t SeedBytes, typename SeedOf,
+          typename PolyOf, typename Take, typename OneWay>
+void sample_all(std::size_t count, SeedOf seed_of, PolyOf poly_of, Take take, OneWay one_way) {
+  Seeds<SeedBytes> seeds;
+  Poly* out[4];
+  for (std::size_t idx = 0; idx < count; ++idx) {
+    seed_of(idx, seeds[idx % 4]);
+    out[idx % 4] = poly_of(idx);
+    if (idx % 4 == 3) sample_four<Xof, FirstBytes>(out, seeds, take);
+  }
+  const std::size_t rest = count % 4;
+  if (rest == 1) {
+    one_way(*out[0], seeds[0].data());
+  } else if (rest > 1) {
+    Poly scratch;
+    for (std::size_t j = rest; j < 4; ++j) {
+      seeds[j] = seeds[0];
+      out[j] = &scratch;
+    }
+    sample_four<Xof, FirstBytes>(out, seeds, take);
+    wipe(scratch);
+  }
+  wipe(seeds);
+}
+
 }  // namespace
 
 void expand_a(Matrix& a, const std::uint8_t rho[SEED_BYTES]) {
-  constexpr std::size_t COUNT = K * L;
-  Seeds<SEED_BYTES + 2> seeds;
-  Poly* out[4];
-  std::size_t idx = 0;
-  for (; idx < COUNT; ++idx) {
-    auto& seed = seeds[idx % 4];
-    std::memcpy(seed.data(), rho, SEED_BYTES);
-    seed[SEED_BYTES] = static_cast<std::uint8_t>(idx % L);      // column
-    seed[SEED_BYTES + 1] = static_cast<std::uint8_t>(idx / L);  // row
-    out[idx % 4] = &a[idx / L].p[idx % L];
-    if (idx % 4 == 3) sample_four<Shake128x4, UNIFORM_FIRST_BYTES>(out, seeds, avx2::take_uniform);
-  }
-  for (std::size_t j = 0; j < COUNT % 4; ++j) sample_uniform_poly(*out[j], seeds[j].data());
+  sample_all<Shake128x4, UNIFORM_FIRST_BYTES, SEED_BYTES + 2>(
+      K * L,
+      [&](std::size_t idx, std::array<std::uint8_t, SEED_BYTES + 2>& seed) {
+        std::memcpy(seed.data(), rho, SEED_BYTES);
+        seed[SEED_BYTES] = static_cast<std::uint8_t>(idx % L);      // column
+        seed[SEED_BYTES + 1] = static_cast<std::uint8_t>(idx / L);  // row
+      },
+      [&](std::size_t idx) { return &a[idx / L].p[idx % L]; }, avx2::take_uniform,
+      sample_uniform_poly);
 }
 
 void expand_s(PolyVecL& s1, PolyVecK& s2, const std::uint8_t rho_prime[64]) {
-  constexpr std::size_t COUNT = L + K;
-  Seeds<66> seeds;
-  Poly* out[4];
-  for (std::size_t r = 0; r < COUNT; ++r) {
-    auto& seed = seeds[r % 4];
-    std::memcpy(seed.data(), rho_prime, 64);
-    seed[64] = static_cast<std::uint8_t>(r);
-    seed[65] = 0;
-    out[r % 4] = r < L ? &s1.p[r] : &s2.p[r - L];
-    if (r % 4 == 3) sample_four<Shake256x4, BOUNDED_FIRST_BYTES>(out, seeds, take_bounded);
-  }
-  for (std::size_t j = 0; j < COUNT % 4; ++j) sample_bounded_poly(*out[j], seeds[j].data());
-  wipe(seeds);
+  sample_all<Shake256x4, BOUNDED_FIRST_BYTES, 66>(
+      L + K,
+      [&](std::size_t r, std::array<std::uint8_t, 66>& seed) {
+        std::memcpy(seed.data(), rho_prime, 64);
+        seed[64] = static_cast<std::uint8_t>(r);
+        seed[65] = 0;
+      },
+      [&](std::size_t r) { return r < L ? &s1.p[r] : &s2.p[r - L]; }, avx2::take_bounded,
+      sample_bounded_poly);
 }
 
 void expand_mask(PolyVecL& y, const std::uint8_t rho_second[64], std::uint16_t kappa) {

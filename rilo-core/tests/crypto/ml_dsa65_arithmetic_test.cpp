@@ -149,18 +149,34 @@ TEST(MlDsaBackends, KernelsAgreeBitForBit) {
       ASSERT_LT(std::abs(v.c[i]), Q) << i;
     }
   }
-  // Uniform rejection sampling over streams with many rejected candidates (0x7fffff >= Q).
+  // Rejection sampling over streams with many rejected candidates (0x7fffff >= Q for the
+  // uniform sampler, nibbles 9..15 for the bounded one), into partly filled polynomials and
+  // from buffers of many lengths, most not a whole number of vector steps.
+  struct Sampler {
+    std::size_t (*portable)(std::int32_t*, std::size_t, const std::uint8_t*, std::size_t);
+    std::size_t (*avx2)(std::int32_t*, std::size_t, const std::uint8_t*, std::size_t);
+    std::uint8_t rejected;
+    std::size_t candidate_bytes;  // the stream length must be a multiple of this
+  };
+  const Sampler samplers[] = {{take_uniform, avx2::take_uniform, 0xff, 3},
+                              {take_bounded, avx2::take_bounded, 0xfa, 1}};
   std::uniform_int_distribution<int> byte(0, 255);
-  for (int round = 0; round < 50; ++round) {
-    std::uint8_t buf[UNIFORM_FIRST_BYTES];
-    for (auto& b : buf)
-      b = round % 2 == 0 && byte(rng) < 64 ? 0xff : static_cast<std::uint8_t>(byte(rng));
-    Poly p{}, v{};
-    const std::size_t start = static_cast<std::size_t>(round);  // partly filled already
-    const std::size_t np = take_uniform(p.c, start, buf, sizeof buf);
-    const std::size_t nv = avx2::take_uniform(v.c, start, buf, sizeof buf);
-    ASSERT_EQ(np, nv) << "round " << round;
-    ASSERT_EQ(std::memcmp(p.c, v.c, sizeof p.c), 0) << "round " << round;
+  for (const Sampler& s : samplers) {
+    for (int round = 0; round < 50; ++round) {
+      std::uint8_t buf[UNIFORM_FIRST_BYTES];
+      for (auto& b : buf)
+        b = round % 2 == 0 && byte(rng) < 64 ? s.rejected : static_cast<std::uint8_t>(byte(rng));
+      Poly p{}, v{};
+      const std::size_t start = static_cast<std::size_t>(round);  // partly filled already
+      std::size_t len = sizeof buf / static_cast<std::size_t>(1 + round % 5) -
+                        static_cast<std::size_t>(round % 7);
+      len -= len % s.candidate_bytes;
+      const std::size_t np = s.portable(p.c, start, buf, len);
+      const std::size_t nv = s.avx2(v.c, start, buf, len);
+      ASSERT_EQ(np, nv) << "round " << round;
+      // Past the fill level the vector kernels may leave scratch values.
+      ASSERT_EQ(std::memcmp(p.c, v.c, np * sizeof p.c[0]), 0) << "round " << round;
+    }
   }
 }
 
