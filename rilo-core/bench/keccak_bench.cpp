@@ -1,5 +1,6 @@
-// SHA3-256 and SHAKE128 against OpenSSL's EVP implementation in the same run (the OpenSSL side
-// reuses one fetched digest and one context, its cheapest way of hashing many short texts).
+// SHA3-256 and SHAKE128 against OpenSSL's EVP implementation in the same run. The OpenSSL side
+// reuses one fetched digest and one context, its cheapest way of hashing many short texts; for
+// short texts its one-call EVP_Digest, which sets both up per call, is measured as well.
 // "ticks" is the TSC count per call. The four-way permutation has its own program.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -78,6 +79,16 @@ void BM_Sha3_256_OpenSSL(benchmark::State& state) {
   });
 }
 
+void BM_Sha3_256_OpenSSL_OneCall(benchmark::State& state) {
+  const Bytes m = message(static_cast<std::size_t>(state.range(0)));
+  std::uint8_t out[32];
+  measure(state, m.size(), [&] {
+    unsigned int len = 0;
+    EVP_Digest(m.data(), m.size(), out, &len, EVP_sha3_256(), nullptr);
+    benchmark::DoNotOptimize(out);
+  });
+}
+
 void BM_Shake128_840(benchmark::State& state) {
   const Bytes m = message(SHAKE_INPUT);
   std::uint8_t out[SHAKE_OUTPUT];
@@ -101,5 +112,6 @@ void BM_Shake128_840_OpenSSL(benchmark::State& state) {
 
 BENCHMARK(BM_Sha3_256)->Arg(64)->Arg(200)->Arg(16384);
 BENCHMARK(BM_Sha3_256_OpenSSL)->Arg(64)->Arg(200)->Arg(16384);
+BENCHMARK(BM_Sha3_256_OpenSSL_OneCall)->Arg(64)->Arg(200);
 BENCHMARK(BM_Shake128_840);
 BENCHMARK(BM_Shake128_840_OpenSSL);
