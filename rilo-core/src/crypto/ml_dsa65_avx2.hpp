@@ -46,6 +46,14 @@ std::size_t take_uniform(std::int32_t* out, std::size_t filled, const std::uint8
 std::size_t take_bounded(std::int32_t* out, std::size_t filled, const std::uint8_t* buf,
                          std::size_t len);
 
+// Eight coefficients from or to a 32-byte aligned address (every Poly is aligned so).
+RILO_AVX2 inline __m256i load8(const std::int32_t* p) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+RILO_AVX2 inline void store8(std::int32_t* p, __m256i v) {
+  _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
 // Lane-wise a * b * 2^-32 mod Q in (-Q, Q), with b_qinv = b * Q^-1 mod 2^32 precomputed:
 // the 64-bit products of even and odd lanes are formed separately and their high halves kept.
 RILO_AVX2 inline __m256i montgomery_mul(__m256i a, __m256i b, __m256i b_qinv) {

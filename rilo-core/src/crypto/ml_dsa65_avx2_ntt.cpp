@@ -71,10 +71,6 @@ RILO_AVX2 inline void butterfly(__m256i& a, __m256i& b, __m256i zeta, __m256i ze
   a = _mm256_add_epi32(a, t);
 }
 
-RILO_AVX2 inline __m256i load(const std::int32_t* p) {
-  return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
-}
-
 // Butterflies between coefficients k and k + dist (dist = 4, 2, 1) inside every lane's block,
 // in the transposed view where vector k holds coefficient k of each block.
 RILO_AVX2 inline void lane_layer(__m256i* v, std::size_t g, std::size_t dist,
@@ -82,7 +78,7 @@ RILO_AVX2 inline void lane_layer(__m256i* v, std::size_t g, std::size_t dist,
   for (std::size_t k = 0; k < 8; ++k) {
     if ((k & dist) != 0) continue;
     const std::size_t slot = first_slot + k / (2 * dist);
-    butterfly(v[k], v[k + dist], load(LANES.zeta[g][slot]), load(LANES.zeta_qinv[g][slot]));
+    butterfly(v[k], v[k + dist], load8(LANES.zeta[g][slot]), load8(LANES.zeta_qinv[g][slot]));
   }
 }
 

@@ -9,13 +9,6 @@ namespace rilo::crypto::mldsa::avx2 {
 
 namespace {
 
-RILO_AVX2 inline __m256i load(const std::int32_t* p) {
-  return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
-}
-RILO_AVX2 inline void store(std::int32_t* p, __m256i v) {
-  _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
-}
-
 // Montgomery reduction of the 64-bit sums in even and odd lanes (odd sums in the lanes'
 // positions as produced from inputs shifted right by 32).
 RILO_AVX2 inline __m256i reduce_sums(__m256i even, __m256i odd) {
@@ -30,24 +23,24 @@ RILO_AVX2 inline __m256i reduce_sums(__m256i even, __m256i odd) {
 
 RILO_AVX2 void poly_add(Poly& r, const Poly& a, const Poly& b) {
   for (std::size_t i = 0; i < N; i += 8)
-    store(r.c + i, _mm256_add_epi32(load(a.c + i), load(b.c + i)));
+    store8(r.c + i, _mm256_add_epi32(load8(a.c + i), load8(b.c + i)));
 }
 
 RILO_AVX2 void poly_sub(Poly& r, const Poly& a, const Poly& b) {
   for (std::size_t i = 0; i < N; i += 8)
-    store(r.c + i, _mm256_sub_epi32(load(a.c + i), load(b.c + i)));
+    store8(r.c + i, _mm256_sub_epi32(load8(a.c + i), load8(b.c + i)));
 }
 
 RILO_AVX2 void poly_shift_left_d(Poly& a) {
-  for (std::size_t i = 0; i < N; i += 8) store(a.c + i, _mm256_slli_epi32(load(a.c + i), D));
+  for (std::size_t i = 0; i < N; i += 8) store8(a.c + i, _mm256_slli_epi32(load8(a.c + i), D));
 }
 
 RILO_AVX2 void poly_pointwise(Poly& r, const Poly& a, const Poly& b) {
   const __m256i qinv = _mm256_set1_epi32(static_cast<std::int32_t>(QINV));
   for (std::size_t i = 0; i < N; i += 8) {
-    const __m256i y = load(b.c + i);
-    const __m256i product = montgomery_mul(load(a.c + i), y, _mm256_mullo_epi32(y, qinv));
-    store(r.c + i, product);
+    const __m256i y = load8(b.c + i);
+    const __m256i product = montgomery_mul(load8(a.c + i), y, _mm256_mullo_epi32(y, qinv));
+    store8(r.c + i, product);
   }
 }
 
@@ -57,13 +50,13 @@ RILO_AVX2 void matrix_mul(PolyVecK& t, const Matrix& a, const PolyVecL& v) {
       __m256i even = _mm256_setzero_si256();
       __m256i odd = _mm256_setzero_si256();
       for (std::size_t col = 0; col < L; ++col) {
-        const __m256i x = load(a[row].p[col].c + i);
-        const __m256i y = load(v.p[col].c + i);
+        const __m256i x = load8(a[row].p[col].c + i);
+        const __m256i y = load8(v.p[col].c + i);
         even = _mm256_add_epi64(even, _mm256_mul_epi32(x, y));
         odd = _mm256_add_epi64(
             odd, _mm256_mul_epi32(_mm256_srli_epi64(x, 32), _mm256_srli_epi64(y, 32)));
       }
-      store(t.p[row].c + i, reduce_sums(even, odd));
+      store8(t.p[row].c + i, reduce_sums(even, odd));
     }
   }
 }

@@ -10,13 +10,6 @@ namespace rilo::crypto::mldsa::avx2 {
 
 namespace {
 
-RILO_AVX2 inline __m256i load(const std::int32_t* p) {
-  return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
-}
-RILO_AVX2 inline void store(std::int32_t* p, __m256i v) {
-  _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
-}
-
 RILO_AVX2 inline __m256i caddq(__m256i a) {
   const __m256i negative = _mm256_cmpgt_epi32(_mm256_setzero_si256(), a);  // not a shift
   return _mm256_add_epi32(a, _mm256_and_si256(negative, _mm256_set1_epi32(Q)));
@@ -48,18 +41,18 @@ RILO_AVX2 inline __m256i high_bits(__m256i r) {
 }  // namespace
 
 RILO_AVX2 void poly_reduce(Poly& a) {
-  for (std::size_t i = 0; i < N; i += 8) store(a.c + i, reduce32(load(a.c + i)));
+  for (std::size_t i = 0; i < N; i += 8) store8(a.c + i, reduce32(load8(a.c + i)));
 }
 
 RILO_AVX2 void poly_freeze(Poly& a) {
-  for (std::size_t i = 0; i < N; i += 8) store(a.c + i, caddq(reduce32(load(a.c + i))));
+  for (std::size_t i = 0; i < N; i += 8) store8(a.c + i, caddq(reduce32(load8(a.c + i))));
 }
 
 RILO_AVX2 bool poly_norm_below(const Poly& a, std::int32_t bound) {
   const __m256i limit = _mm256_set1_epi32(bound - 1);
   __m256i too_big = _mm256_setzero_si256();
   for (std::size_t i = 0; i < N; i += 8) {
-    too_big = _mm256_or_si256(too_big, _mm256_cmpgt_epi32(_mm256_abs_epi32(load(a.c + i)), limit));
+    too_big = _mm256_or_si256(too_big, _mm256_cmpgt_epi32(_mm256_abs_epi32(load8(a.c + i)), limit));
   }
   return _mm256_testz_si256(too_big, too_big) != 0;
 }
@@ -67,26 +60,26 @@ RILO_AVX2 bool poly_norm_below(const Poly& a, std::int32_t bound) {
 RILO_AVX2 void poly_decompose(Poly& high, Poly& low, const Poly& a) {
   for (std::size_t i = 0; i < N; i += 8) {
     __m256i h;
-    store(low.c + i, decompose(load(a.c + i), &h));
-    store(high.c + i, h);
+    store8(low.c + i, decompose(load8(a.c + i), &h));
+    store8(high.c + i, h);
   }
 }
 
 RILO_AVX2 void poly_freeze_decompose(Poly& high, Poly& low, Poly& a) {
   for (std::size_t i = 0; i < N; i += 8) {
-    const __m256i r = caddq(reduce32(load(a.c + i)));
-    store(a.c + i, r);
+    const __m256i r = caddq(reduce32(load8(a.c + i)));
+    store8(a.c + i, r);
     __m256i h;
-    store(low.c + i, decompose(r, &h));
-    store(high.c + i, h);
+    store8(low.c + i, decompose(r, &h));
+    store8(high.c + i, h);
   }
 }
 
 RILO_AVX2 unsigned poly_make_hint(Poly& hint, const Poly& a, const Poly& b) {
   unsigned count = 0;
   for (std::size_t i = 0; i < N; i += 8) {
-    const __m256i same = _mm256_cmpeq_epi32(high_bits(load(a.c + i)), high_bits(load(b.c + i)));
-    store(hint.c + i, _mm256_andnot_si256(same, _mm256_set1_epi32(1)));
+    const __m256i same = _mm256_cmpeq_epi32(high_bits(load8(a.c + i)), high_bits(load8(b.c + i)));
+    store8(hint.c + i, _mm256_andnot_si256(same, _mm256_set1_epi32(1)));
     count += static_cast<unsigned>(
         __builtin_popcount(static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(same)))));
   }
@@ -99,12 +92,12 @@ RILO_AVX2 void poly_use_hint(Poly& out, const Poly& a, const Poly& hint) {
   const __m256i one = _mm256_set1_epi32(1);
   for (std::size_t i = 0; i < N; i += 8) {
     __m256i high;
-    const __m256i low = decompose(load(a.c + i), &high);
-    const __m256i hinted = _mm256_andnot_si256(_mm256_cmpeq_epi32(load(hint.c + i), zero), one);
+    const __m256i low = decompose(load8(a.c + i), &high);
+    const __m256i hinted = _mm256_andnot_si256(_mm256_cmpeq_epi32(load8(hint.c + i), zero), one);
     // +1 where the low part is positive, -1 where it is not (2 low - 1 is never 0), 0 unhinted
     const __m256i delta =
         _mm256_sign_epi32(hinted, _mm256_sub_epi32(_mm256_slli_epi32(low, 1), one));
-    store(out.c + i, _mm256_and_si256(_mm256_add_epi32(high, delta), _mm256_set1_epi32(15)));
+    store8(out.c + i, _mm256_and_si256(_mm256_add_epi32(high, delta), _mm256_set1_epi32(15)));
   }
 }
 
