@@ -2,7 +2,9 @@
 // one-way samplers, four SHAKE instances per permutation. Two or three polynomials left over
 // after the last full group of four still share one four-way sponge (its idle lanes repeat a
 // seed into a scratch polynomial): on processors with full-width vector units a four-way
-// permutation costs about one and a half scalar ones. A single leftover goes one-way.
+// permutation costs about one and a half scalar ones (on those that split 256-bit operations
+// about three, where two leftovers would be a little cheaper one-way). A single leftover goes
+// one-way.
 #include <algorithm>
 #include <cstring>
 
