@@ -93,17 +93,25 @@ Result<Verified, StateError> verify_common(const ChainState& state, const Signed
   return v;
 }
 
-Checked apply_transfer(StateJournal& j, const wire::Transfer& p, const Verified& v) {
-  RILO_TRY(expect_signer(v, p.sender));
-  RILO_ASSIGN_OR_RETURN(const u128 amount, read_amount(p.amount_pulse));
-  if (amount == 0) return make_err(StateError::invalid_tx("transfer amount must be > 0"));
-  AccountState sender = j.account(p.sender);
+// The sender of a transfer or channel opening pays the fee plus `amount` and spends its nonce:
+// the nonce is checked first, then the total, then the balance; the write comes last.
+Checked charge_sender(StateJournal& j, const std::string& address, const Verified& v,
+                      u128 amount) {
+  const AccountState sender = j.account(address);
   RILO_TRY(expect_nonce(sender, v.nonce));
   RILO_ASSIGN_OR_RETURN(const u128 total, checked_add(v.fee, amount));
   if (sender.balance_pulse < total) {
     return make_err(StateError::insufficient_balance(sender.balance_pulse, total));
   }
-  j.put_account(p.sender, {sender.balance_pulse - total, sender.nonce + 1});
+  j.put_account(address, {sender.balance_pulse - total, sender.nonce + 1});
+  return {};
+}
+
+Checked apply_transfer(StateJournal& j, const wire::Transfer& p, const Verified& v) {
+  RILO_TRY(expect_signer(v, p.sender));
+  RILO_ASSIGN_OR_RETURN(const u128 amount, read_amount(p.amount_pulse));
+  if (amount == 0) return make_err(StateError::invalid_tx("transfer amount must be > 0"));
+  RILO_TRY(charge_sender(j, p.sender, v, amount));
   j.credit(p.recipient, amount);  // read after the sender's write: a self-transfer pays the fee
   return {};
 }
@@ -129,13 +137,7 @@ Checked apply_open_channel(StateJournal& j, const wire::OpenChannel& p, const Ve
   const std::string key = wire::to_hex(id);
   if (j.channel(key) != nullptr)
     return make_err(StateError::invalid_tx("channelId already exists"));
-  AccountState sender = j.account(p.sender);
-  RILO_TRY(expect_nonce(sender, v.nonce));
-  RILO_ASSIGN_OR_RETURN(const u128 total, checked_add(v.fee, deposit));
-  if (sender.balance_pulse < total) {
-    return make_err(StateError::insufficient_balance(sender.balance_pulse, total));
-  }
-  j.put_account(p.sender, {sender.balance_pulse - total, sender.nonce + 1});
+  RILO_TRY(charge_sender(j, p.sender, v, deposit));
   ChannelState channel;
   channel.channel_id = key;
   channel.sender = p.sender;
