@@ -22,8 +22,10 @@ void batch_tails(PowKernel kernel, const Hash32* seeds, Hash32* tails, std::uint
     case PowKernel::Portable:
       // Two lanes at a time: enough to overlap the scalar chains, and their two scratchpads
       // (512 KiB) stay in a mid-level cache that four would overflow on some processors.
-      detail::tails_portable<2>(seeds, tails, pads);
-      return detail::tails_portable<2>(seeds + 2, tails + 2, pads);
+      for (std::size_t n = 0; n < SEARCH_LANES; n += 2) {
+        detail::tails_portable<2>(seeds + n, tails + n, pads);
+      }
+      return;
     case PowKernel::Vector:
       return detail::tails_vector_baseline(seeds, tails, pads);
     case PowKernel::Avx2:
@@ -33,17 +35,24 @@ void batch_tails(PowKernel kernel, const Hash32* seeds, Hash32* tails, std::uint
   }
 }
 
-// The work hashes of a full batch: the four final digests side by side.
+// The work hashes of a full batch: the final digests four side by side.
 std::array<Hash32, SEARCH_LANES> batch_hashes(const Hash32 (&seeds)[SEARCH_LANES],
                                               const Hash32 (&tails)[SEARCH_LANES]) {
-  std::array<std::array<std::uint8_t, 64>, SEARCH_LANES> finals;
-  std::array<ByteView, SEARCH_LANES> inputs;
-  for (std::size_t i = 0; i < SEARCH_LANES; ++i) {
-    std::copy(seeds[i].begin(), seeds[i].end(), finals[i].begin());
-    std::copy(tails[i].begin(), tails[i].end(), finals[i].begin() + 32);
-    inputs[i] = finals[i];
+  static_assert(SEARCH_LANES % 4 == 0);
+  std::array<Hash32, SEARCH_LANES> hashes;
+  for (std::size_t group = 0; group < SEARCH_LANES; group += 4) {
+    std::array<std::array<std::uint8_t, 64>, 4> finals;
+    std::array<ByteView, 4> inputs;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::size_t lane = group + i;
+      std::copy(seeds[lane].begin(), seeds[lane].end(), finals[i].begin());
+      std::copy(tails[lane].begin(), tails[lane].end(), finals[i].begin() + 32);
+      inputs[i] = finals[i];
+    }
+    const std::array<Hash32, 4> four = crypto::sha3_256_x4(inputs);
+    std::copy(four.begin(), four.end(), hashes.begin() + group);
   }
-  return crypto::sha3_256_x4(inputs);
+  return hashes;
 }
 
 // Work hashes of the nonces first .. first + lanes - 1 (lanes <= SEARCH_LANES). A full batch

@@ -17,8 +17,9 @@ namespace rilo::pow::detail {
 inline constexpr std::uint64_t SPLITMIX_MUL_1 = 0xbf58476d1ce4e5b9;
 inline constexpr std::uint64_t SPLITMIX_MUL_2 = 0x94d049bb133111eb;
 
-// Lanes evaluated together by the search kernels.
-inline constexpr std::size_t SEARCH_LANES = 4;
+// Nonces evaluated together by the search kernels: the AVX-512 kernel fills all eight at once
+// (four vectors of two lanes), the others take them in smaller groups.
+inline constexpr std::size_t SEARCH_LANES = 8;
 
 // The four state words of one lane; after the fill phase they are the final s[0..3].
 struct LaneWords {

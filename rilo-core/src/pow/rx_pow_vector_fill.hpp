@@ -1,8 +1,10 @@
-// Internal: the fill phase with one 4 x 64-bit vector per lane. A lane's fill is four
-// interleaved chains (word i continues chain i mod 4), so one vector holds the four chains
-// and one step writes four consecutive words. Written with the compiler's generic vector
-// extension, so the same source is compiled for any target: baseline x86-64 (where it is tested
-// on every machine), AVX2 and AVX-512 (native 64-bit multiplies and rotates).
+// Internal: the fill phase in vectors of 64-bit elements. A lane's fill is four interleaved
+// chains (word i continues chain i mod 4), so four elements hold one lane's chains and one step
+// writes four consecutive words of each lane in the vector: a 4 x 64-bit vector carries one lane,
+// an 8 x 64-bit vector two side by side. Written with the compiler's generic vector extension,
+// so the same source is compiled for any target: baseline x86-64 (where it is tested on every
+// machine), AVX2 and AVX-512 (native 64-bit multiplies and rotates, and registers wide enough
+// for two lanes: every chain step waits on two multiplies, so more chains in flight pay).
 #pragma once
 
 #include <cstring>
@@ -12,53 +14,74 @@
 namespace rilo::pow::detail {
 
 using U64x4 = std::uint64_t __attribute__((vector_size(32)));
+using U64x8 = std::uint64_t __attribute__((vector_size(64)));
+
+// Element i of v = first + (i mod 4) * step: one value per chain, repeated for each lane. (An
+// out-parameter, since a vector returned by value would have another calling convention in the
+// baseline build.)
+template <typename Vec>
+RILO_POW_INLINE void per_chain(Vec& v, std::uint64_t first, std::uint64_t step) {
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < sizeof(Vec) / 8; ++i) v[i] = first + (i % 4) * step;
+}
 
 // Same results as fill_lanes<N>; the chains carry t_k = c_i + s[k] the same way.
-template <std::size_t N>
+template <typename Vec, std::size_t N>
 RILO_POW_INLINE void fill_lanes_vector(std::uint64_t* pads, LaneWords (&w)[N]) {
-  const U64x4 first_counters = {0, POW_GAMMA, 2 * POW_GAMMA, 3 * POW_GAMMA};
-  U64x4 t[N];
-  for (std::size_t n = 0; n < N; ++n) {
-    U64x4 s;
-    std::memcpy(&s, w[n].s, sizeof s);
-    t[n] = s + first_counters;
+  constexpr std::size_t PER_VECTOR = sizeof(Vec) / 32;
+  static_assert(N % PER_VECTOR == 0);
+  constexpr std::size_t VECTORS = N / PER_VECTOR;
+  Vec first_counters;
+  per_chain(first_counters, 0, POW_GAMMA);
+  Vec t[VECTORS];
+  for (std::size_t v = 0; v < VECTORS; ++v) {
+    for (std::size_t l = 0; l < PER_VECTOR; ++l) {
+      std::memcpy(reinterpret_cast<std::uint64_t*>(&t[v]) + 4 * l, w[v * PER_VECTOR + l].s, 32);
+    }
+    t[v] += first_counters;
   }
   for (std::uint32_t base = 0; base < POW_SCRATCHPAD_WORDS; base += 32) {
 #pragma GCC unroll 8
     for (std::uint32_t q = 0; q < 8; ++q) {
       // Word i rotates by (i mod 32) + 1.
-      const std::uint64_t r = 4 * q + 1;
-      const U64x4 left = {r, r + 1, r + 2, r + 3};
-      const U64x4 right = 64 - left;
-#pragma GCC unroll 4
-      for (std::size_t n = 0; n < N; ++n) {
-        U64x4 x = (t[n] << left) | (t[n] >> right);
+      Vec left;
+      per_chain(left, 4 * q + 1, 1);
+      const Vec right = 64 - left;
+#pragma GCC unroll 8
+      for (std::size_t v = 0; v < VECTORS; ++v) {
+        Vec x = (t[v] << left) | (t[v] >> right);
         x ^= x >> 30;
         x *= SPLITMIX_MUL_1;
         x ^= x >> 27;
         x *= SPLITMIX_MUL_2;
         x ^= x >> 31;
-        std::memcpy(pads + n * POW_SCRATCHPAD_WORDS + base + 4 * q, &x, sizeof x);
-        t[n] += x + 4 * POW_GAMMA;
+        for (std::size_t l = 0; l < PER_VECTOR; ++l) {
+          std::memcpy(pads + (v * PER_VECTOR + l) * POW_SCRATCHPAD_WORDS + base + 4 * q,
+                      reinterpret_cast<const std::uint64_t*>(&x) + 4 * l, 32);
+        }
+        t[v] += x + 4 * POW_GAMMA;
       }
     }
   }
-  constexpr std::uint64_t END = POW_SCRATCHPAD_WORDS;
-  const U64x4 end_counters = {END * POW_GAMMA, (END + 1) * POW_GAMMA, (END + 2) * POW_GAMMA,
-                              (END + 3) * POW_GAMMA};
-  for (std::size_t n = 0; n < N; ++n) {
-    const U64x4 s = t[n] - end_counters;
-    std::memcpy(w[n].s, &s, sizeof s);
+  // Now t_k = c_{WORDS + k} + s[k].
+  Vec end_counters;
+  per_chain(end_counters, std::uint64_t{POW_SCRATCHPAD_WORDS} * POW_GAMMA, POW_GAMMA);
+  for (std::size_t v = 0; v < VECTORS; ++v) {
+    const Vec s = t[v] - end_counters;
+    for (std::size_t l = 0; l < PER_VECTOR; ++l) {
+      std::memcpy(w[v * PER_VECTOR + l].s, reinterpret_cast<const std::uint64_t*>(&s) + 4 * l,
+                  32);
+    }
   }
 }
 
 // Tails of N seeds: vector fill, then the scalar interleaved mix (a chain of dependent loads
 // that vectors cannot shorten).
-template <std::size_t N>
+template <typename Vec, std::size_t N>
 RILO_POW_INLINE void tails_vector(const Hash32* seeds, Hash32* tails, std::uint64_t* pads) {
   LaneWords w[N];
   for (std::size_t n = 0; n < N; ++n) w[n] = seed_words(seeds[n]);
-  fill_lanes_vector<N>(pads, w);
+  fill_lanes_vector<Vec, N>(pads, w);
   std::uint64_t a[N], b[N];
   mix_lanes<N>(pads, w, a, b);
   for (std::size_t n = 0; n < N; ++n) tails[n] = tail_bytes(w[n], a[n], b[n]);

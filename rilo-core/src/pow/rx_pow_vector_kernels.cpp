@@ -28,18 +28,27 @@ bool cpu_has_avx512() {
 }
 #endif
 
+// Without 64-bit vector multiplies the fill is bound by their emulation rather than by the
+// chains' latency: eight lanes at once gained under a tenth, so these take four at a time and
+// keep their scratchpads (1 MiB) in a mid-level cache.
+static_assert(SEARCH_LANES % 4 == 0);
+
 void tails_vector_baseline(const Hash32* seeds, Hash32* tails, std::uint64_t* pads) {
-  tails_vector<SEARCH_LANES>(seeds, tails, pads);
+  for (std::size_t n = 0; n < SEARCH_LANES; n += 4) {
+    tails_vector<U64x4, 4>(seeds + n, tails + n, pads);
+  }
 }
 
 RILO_TARGET("avx2")
 void tails_vector_avx2(const Hash32* seeds, Hash32* tails, std::uint64_t* pads) {
-  tails_vector<SEARCH_LANES>(seeds, tails, pads);
+  for (std::size_t n = 0; n < SEARCH_LANES; n += 4) {
+    tails_vector<U64x4, 4>(seeds + n, tails + n, pads);
+  }
 }
 
 RILO_TARGET("avx512f,avx512vl,avx512dq")
 void tails_vector_avx512(const Hash32* seeds, Hash32* tails, std::uint64_t* pads) {
-  tails_vector<SEARCH_LANES>(seeds, tails, pads);
+  tails_vector<U64x8, SEARCH_LANES>(seeds, tails, pads);
 }
 
 }  // namespace rilo::pow::detail

@@ -57,14 +57,36 @@ TEST_P(NonceSearch, MatchesOneByOneOnRandomInputs) {
   }
 }
 
+// The first nonce of `input` that meets `difficulty` after at least `misses` that do not.
+std::uint64_t nonce_after_misses(const Bytes& input, std::uint64_t difficulty,
+                                 std::uint64_t misses) {
+  std::uint64_t run = 0;
+  for (std::uint64_t nonce = 0; nonce < 5000; ++nonce) {
+    if (!rilo::pow::hash_meets_difficulty(rilo::pow::eval_rilo_rx_pow(input, nonce), difficulty)) {
+      ++run;
+    } else if (run >= misses) {
+      return nonce;
+    } else {
+      run = 0;
+    }
+  }
+  ADD_FAILURE() << "no such nonce";
+  return 0;
+}
+
 TEST_P(NonceSearch, EveryLanePositionCanWin) {
-  // Difficulty 1 takes the very first nonce; for a few starts, every lane offset is first.
+  // Started p places before a qualifying nonce that follows a run of misses, the search meets
+  // it at position p of its first batch: every position of batches of up to 16 nonces wins once.
+  constexpr std::uint64_t DIFFICULTY = 16;
+  constexpr std::uint64_t BATCH = 16;
   const Bytes input = {1, 2, 3};
-  for (std::uint64_t start = 0; start < 8; ++start) {
-    const auto got = rilo::pow::search_nonce_with(GetParam(), input, 1, start, 100);
-    ASSERT_TRUE(got.found);
-    EXPECT_EQ(got.found->nonce, start);
-    EXPECT_EQ(got.tried, 1u);
+  static const std::uint64_t winner = nonce_after_misses(input, DIFFICULTY, BATCH - 1);
+  const rilo::Hash32 winner_hash = rilo::pow::eval_rilo_rx_pow(input, winner);
+  for (std::uint64_t p = 0; p < BATCH; ++p) {
+    const auto got = rilo::pow::search_nonce_with(GetParam(), input, DIFFICULTY, winner - p, BATCH);
+    ASSERT_TRUE(got.found) << p;
+    EXPECT_EQ(*got.found, (FoundNonce{winner, winner_hash})) << p;
+    EXPECT_EQ(got.tried, p + 1);
   }
   // A range with no qualifying nonce is covered to its end.
   const auto miss = rilo::pow::search_nonce_with(GetParam(), input, 1ull << 62, 0, 16);
