@@ -79,5 +79,6 @@ void BM_Shake128x4_840(benchmark::State& state) {
 BENCHMARK(BM_KeccakF1600_Scalar4);
 BENCHMARK_CAPTURE(BM_KeccakF1600_X4, portable, KeccakX4Kernel::Portable);
 BENCHMARK_CAPTURE(BM_KeccakF1600_X4, avx2, KeccakX4Kernel::Avx2);
+BENCHMARK_CAPTURE(BM_KeccakF1600_X4, avx512, KeccakX4Kernel::Avx512);
 BENCHMARK(BM_Shake128_840_Scalar4);
 BENCHMARK(BM_Shake128x4_840);

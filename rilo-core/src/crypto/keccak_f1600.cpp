@@ -19,30 +19,12 @@ inline std::uint64_t load_lane(const std::uint8_t* p) {
   return w;
 }
 
-// Rounds [0, count) on a, Unroll (even) per loop iteration, the result back in a; e is the
-// other half of the ping-pong and c carries the column parities (see the round). No further
-// unrolling: these loops fit the processor's cache of decoded instructions, a fully unrolled
-// permutation (20 KiB) does not and measured slower.
-template <int Unroll>
-[[gnu::always_inline]] inline void run_rounds(std::uint64_t (&a)[25], std::uint64_t (&e)[25],
-                                              std::uint64_t (&c)[5], int count) {
-#pragma GCC unroll 1
-  for (int round = 0; round < count; round += Unroll) {
-#pragma GCC unroll 8
-    for (int k = 0; k < Unroll; k += 2) {
-      detail::keccak_round_carrying_parities(a, e, detail::KECCAK_ROUND_CONSTANTS[round + k], c);
-      detail::keccak_round_carrying_parities(e, a, detail::KECCAK_ROUND_CONSTANTS[round + k + 1],
-                                             c);
-    }
-  }
-}
-
 // The 24 rounds on a, four per iteration.
 [[gnu::always_inline]] inline void permute_lanes(std::uint64_t (&a)[25]) {
   std::uint64_t e[25];
   std::uint64_t c[5];
   detail::keccak_column_parities(a, c);
-  run_rounds<4>(a, e, c, 24);
+  detail::keccak_rounds_carrying_parities<4>(a, e, c, 24);
 }
 
 // The 24 rounds on a when only the first `keep` lanes of the result are wanted (a digest): the
@@ -55,7 +37,7 @@ template <int Unroll>
   std::uint64_t e[25];
   std::uint64_t c[5];
   detail::keccak_column_parities(a, c);
-  run_rounds<2>(a, e, c, 22);
+  detail::keccak_rounds_carrying_parities<2>(a, e, c, 22);
   detail::keccak_round_carrying_parities(a, e, detail::KECCAK_ROUND_CONSTANTS[22], c);
   std::uint64_t last[25];
   detail::keccak_round_carrying_parities(e, last, detail::KECCAK_ROUND_CONSTANTS[23], c);

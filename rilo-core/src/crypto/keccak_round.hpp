@@ -149,6 +149,23 @@ template <typename Lane>
   c[4] ^= e[24];
 }
 
+// Rounds [0, count) on a, Unroll (even) per loop iteration, the result back in a; e is the
+// other half of the ping-pong and c carries the column parities (of a on entry). No further
+// unrolling: these loops fit the processor's cache of decoded instructions, a fully unrolled
+// permutation (20 KiB) does not and measured slower.
+template <int Unroll, typename Lane>
+[[gnu::always_inline]] inline void keccak_rounds_carrying_parities(Lane (&a)[25], Lane (&e)[25],
+                                                                   Lane (&c)[5], int count) {
+#pragma GCC unroll 1
+  for (int round = 0; round < count; round += Unroll) {
+#pragma GCC unroll 8
+    for (int k = 0; k < Unroll; k += 2) {
+      keccak_round_carrying_parities(a, e, KECCAK_ROUND_CONSTANTS[round + k], c);
+      keccak_round_carrying_parities(e, a, KECCAK_ROUND_CONSTANTS[round + k + 1], c);
+    }
+  }
+}
+
 // e = round(a) with round constant rc.
 template <typename Lane>
 [[gnu::always_inline]] inline void keccak_round(const Lane (&a)[25], Lane (&e)[25],

@@ -26,8 +26,9 @@ namespace {
 using Permutation = void (*)(KeccakX4State&);
 
 Permutation best_permutation() {
-  static const Permutation chosen =
-      cpu_has_avx2() ? &keccak_f1600_x4_avx2 : &keccak_f1600_x4_portable;
+  static const Permutation chosen = cpu_has_avx512vl() ? &keccak_f1600_x4_avx512
+                                    : cpu_has_avx2()   ? &keccak_f1600_x4_avx2
+                                                       : &keccak_f1600_x4_portable;
   return chosen;
 }
 
@@ -135,7 +136,15 @@ template class XofX4<136>;
 }  // namespace detail
 
 bool keccak_x4_kernel_available(KeccakX4Kernel kernel) {
-  return kernel == KeccakX4Kernel::Portable || detail::cpu_has_avx2();
+  switch (kernel) {
+    case KeccakX4Kernel::Portable:
+      return true;
+    case KeccakX4Kernel::Avx2:
+      return detail::cpu_has_avx2();
+    case KeccakX4Kernel::Avx512:
+      return detail::cpu_has_avx512vl();
+  }
+  return false;
 }
 
 void keccak_f1600_x4(KeccakX4State& state) {
@@ -143,10 +152,14 @@ void keccak_f1600_x4(KeccakX4State& state) {
 }
 
 void keccak_f1600_x4_with(KeccakX4Kernel kernel, KeccakX4State& state) {
-  if (kernel == KeccakX4Kernel::Avx2 && detail::cpu_has_avx2()) {
-    detail::keccak_f1600_x4_avx2(state);
-  } else {
-    detail::keccak_f1600_x4_portable(state);
+  if (!keccak_x4_kernel_available(kernel)) kernel = KeccakX4Kernel::Portable;
+  switch (kernel) {
+    case KeccakX4Kernel::Portable:
+      return detail::keccak_f1600_x4_portable(state);
+    case KeccakX4Kernel::Avx2:
+      return detail::keccak_f1600_x4_avx2(state);
+    case KeccakX4Kernel::Avx512:
+      return detail::keccak_f1600_x4_avx512(state);
   }
 }
 

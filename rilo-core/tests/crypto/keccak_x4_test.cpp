@@ -15,14 +15,15 @@ Bytes pattern(std::size_t n, std::uint8_t salt) {
   return b;
 }
 
-// Both kernels (where the processor has them) equal four scalar permutations.
+// Every kernel (where the processor has it) equals four scalar permutations.
 TEST(KeccakX4, KernelsMatchScalarPermutation) {
   KeccakX4State start{};
   std::uint64_t x = 0x9e3779b97f4a7c15ULL;
   for (auto& lane : start.lanes) {
     for (auto& v : lane) v = x = x * 6364136223846793005ULL + 1442695040888963407ULL;
   }
-  for (KeccakX4Kernel kernel : {KeccakX4Kernel::Portable, KeccakX4Kernel::Avx2}) {
+  for (KeccakX4Kernel kernel :
+       {KeccakX4Kernel::Portable, KeccakX4Kernel::Avx2, KeccakX4Kernel::Avx512}) {
     if (!keccak_x4_kernel_available(kernel)) continue;
     SCOPED_TRACE(static_cast<int>(kernel));
     KeccakX4State s = start;

@@ -3,7 +3,7 @@
 //
 //   KeccakX4State      lanes[i][j] is lane i (x + 5y) of state j; 32-byte aligned.
 //   keccak_f1600_x4    applies the permutation to all four states. The kernel is chosen once at
-//                      run time (AVX2 when the processor has it, else four scalar
+//                      run time (AVX-512, else AVX2, when the processor has it, else four scalar
 //                      permutations); keccak_f1600_x4_with runs a chosen one (an unavailable
 //                      kernel falls back to the portable one). All kernels give identical results.
 //   sha3_256_x4        four SHA3-256 digests; fastest when the inputs have equal lengths, and
@@ -34,6 +34,7 @@ struct alignas(32) KeccakX4State {
 enum class KeccakX4Kernel {
   Portable,  // four scalar permutations
   Avx2,      // one state per 64-bit element of a 256-bit register
+  Avx512,    // the same with AVX-512VL rotates and three-input logic
 };
 
 bool keccak_x4_kernel_available(KeccakX4Kernel kernel);
