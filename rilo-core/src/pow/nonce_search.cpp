@@ -101,19 +101,29 @@ bool pow_kernel_supported(PowKernel kernel) {
 
 namespace {
 
-// Times one batch of each supported kernel (after a warm-up batch) and keeps the fastest: wide
-// registers do not pay on every processor (some split 256-bit operations in two halves).
-PowKernel measure_fastest_kernel() {
+// The shortest of a few timings of two batches with `kernel`, after a warm-up batch. The
+// shortest, since a busy neighbour on a shared processor only ever makes a timing longer.
+std::chrono::steady_clock::duration shortest_timing(PowKernel kernel) {
   const std::uint8_t probe_input[] = {'r', 'i', 'l', 'o'};
+  constexpr std::uint64_t NEVER = std::numeric_limits<std::uint64_t>::max();
+  (void)search_nonce_with(kernel, probe_input, NEVER, 0, SEARCH_LANES);
+  auto shortest = std::chrono::steady_clock::duration::max();
+  for (int timing = 0; timing < 3; ++timing) {
+    const auto begin = std::chrono::steady_clock::now();
+    (void)search_nonce_with(kernel, probe_input, NEVER, 0, 2 * SEARCH_LANES);
+    shortest = std::min(shortest, std::chrono::steady_clock::now() - begin);
+  }
+  return shortest;
+}
+
+// Times each supported kernel and keeps the fastest: wide registers do not pay on every
+// processor (some split 256-bit operations in two halves).
+PowKernel measure_fastest_kernel() {
   PowKernel fastest = PowKernel::Portable;
   auto fastest_time = std::chrono::steady_clock::duration::max();
   for (PowKernel kernel : ALL_POW_KERNELS) {
     if (!pow_kernel_supported(kernel)) continue;
-    constexpr std::uint64_t NEVER = std::numeric_limits<std::uint64_t>::max();
-    (void)search_nonce_with(kernel, probe_input, NEVER, 0, SEARCH_LANES);
-    const auto begin = std::chrono::steady_clock::now();
-    (void)search_nonce_with(kernel, probe_input, NEVER, 0, 2 * SEARCH_LANES);
-    const auto elapsed = std::chrono::steady_clock::now() - begin;
+    const auto elapsed = shortest_timing(kernel);
     if (elapsed < fastest_time) {
       fastest = kernel;
       fastest_time = elapsed;
