@@ -97,6 +97,13 @@ inline std::uint64_t load_lane(const std::uint8_t* p) {
   permute_lanes_keeping(a, out, 4);
 }
 
+// The first four lanes of the permutation of a padded state (a 256-bit digest).
+[[gnu::always_inline]] inline void digest_state(const std::uint64_t* state, std::uint64_t* out) {
+  std::uint64_t a[25];
+  std::memcpy(a, state, sizeof a);
+  permute_lanes_keeping(a, out, 4);
+}
+
 // The first out_len bytes of output of the sponge of one text, written straight from the lanes
 // block after block.
 [[gnu::always_inline]] inline void squeeze_message(std::uint8_t* out, std::size_t out_len,
@@ -136,15 +143,11 @@ void squeeze_message_generic(std::uint8_t* out, std::size_t out_len, const std::
 }
 
 void digest_state_generic(const std::uint64_t* state, std::uint64_t* out) {
-  std::uint64_t a[25];
-  std::memcpy(a, state, sizeof a);
-  permute_lanes_keeping(a, out, 4);
+  digest_state(state, out);
 }
 
 [[gnu::target("bmi,bmi2")]] void digest_state_bmi(const std::uint64_t* state, std::uint64_t* out) {
-  std::uint64_t a[25];
-  std::memcpy(a, state, sizeof a);
-  permute_lanes_keeping(a, out, 4);
+  digest_state(state, out);
 }
 
 void digest_message_generic(std::uint64_t* out, const std::uint8_t* data, std::size_t n,

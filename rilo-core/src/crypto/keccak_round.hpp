@@ -3,7 +3,7 @@
 // (one state per element) for the multi-state kernels; the body uses only operators, never a
 // function taking a Lane by value, so it can be inlined into kernels compiled for wider
 // instruction sets. Rotations are written as shift pairs, which compilers turn into rotate
-// instructions on scalars. Lane (x, y) lives at index x + 5y.
+// instructions on scalars and, with AVX-512VL, on vectors. Lane (x, y) lives at index x + 5y.
 #pragma once
 
 #include <cstdint>
@@ -164,15 +164,6 @@ template <int Unroll, typename Lane>
       keccak_round_carrying_parities(e, a, KECCAK_ROUND_CONSTANTS[round + k + 1], c);
     }
   }
-}
-
-// e = round(a) with round constant rc.
-template <typename Lane>
-[[gnu::always_inline]] inline void keccak_round(const Lane (&a)[25], Lane (&e)[25],
-                                                std::uint64_t rc) {
-  Lane c[5];
-  keccak_column_parities(a, c);
-  keccak_round_carrying_parities(a, e, rc, c);
 }
 
 }  // namespace rilo::crypto::detail

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 
+#include "keccak_round.hpp"
 #include "keccak_x4_kernels.hpp"
 
 #define RILO_AVX2_INLINE [[gnu::always_inline, gnu::target("avx2")]] inline
@@ -113,22 +114,6 @@ RILO_AVX2_INLINE Lanes xor3(Lanes a, Lanes b, Lanes c) {
   return _mm256_xor_si256(_mm256_xor_si256(a, b), c);
 }
 
-// Round constants from the degree-8 LFSR that defines them: bit 2^j - 1 of round r's constant is
-// output bit j + 7r.
-constexpr std::array<std::uint64_t, 24> round_constants() {
-  std::array<std::uint64_t, 24> rc{};
-  unsigned lfsr = 1;
-  for (int t = 0; t < 24 * 7; ++t) {
-    if (lfsr & 1) rc[t / 7] |= std::uint64_t{1} << ((1 << (t % 7)) - 1);
-    lfsr <<= 1;
-    if (lfsr & 0x100) lfsr ^= 0x171;
-  }
-  return rc;
-}
-
-constexpr std::array<std::uint64_t, 24> ROUND_CONSTANTS = round_constants();
-static_assert(ROUND_CONSTANTS[0] == 1 && ROUND_CONSTANTS[23] == 0x8000000080008008ULL);
-
 // One output plane: chi of the five rotated lanes b (and iota on the first, in plane 0),
 // stored at out[0..4].
 template <bool WithIota>
@@ -209,8 +194,8 @@ RILO_AVX2_INLINE void round(const Lanes* a, Lanes* e, std::uint64_t rc) {
   Lanes* a = reinterpret_cast<Lanes*>(state.lanes);
   alignas(32) Lanes e[25];
   for (int r = 0; r < 24; r += 2) {
-    round(a, e, ROUND_CONSTANTS[r]);
-    round(e, a, ROUND_CONSTANTS[r + 1]);
+    round(a, e, KECCAK_ROUND_CONSTANTS[r]);
+    round(e, a, KECCAK_ROUND_CONSTANTS[r + 1]);
   }
 }
 

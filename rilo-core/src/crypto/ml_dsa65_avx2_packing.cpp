@@ -124,7 +124,7 @@ void t1_unpack(Poly& a, const std::uint8_t* in) {
 }
 
 void t0_unpack(Poly& a, const std::uint8_t* in) {
-  unpack<D, (1 << (D - 1)), (1 << D)>(a.c, in);
+  unpack<D, T0_OFFSET, (1 << D)>(a.c, in);
 }
 
 std::uint32_t eta_unpack(Poly& a, const std::uint8_t* in) {
@@ -136,7 +136,7 @@ void t1_pack(std::uint8_t* out, const Poly& a) {
 }
 
 void t0_pack(std::uint8_t* out, const Poly& a) {
-  pack<D, (1 << (D - 1))>(out, a.c);
+  pack<D, T0_OFFSET>(out, a.c);
 }
 
 void eta_pack(std::uint8_t* out, const Poly& a) {

@@ -49,8 +49,6 @@ void unpack_bits(const std::uint8_t* in, Store store) {
   }
 }
 
-constexpr std::int32_t T0_OFFSET = 1 << (D - 1);
-
 void t1_pack(std::uint8_t* out, const Poly& a) {
   if (avx2_selected()) return avx2::t1_pack(out, a);
   pack_bits<10>(out, [&](std::size_t i) { return static_cast<std::uint32_t>(a.c[i]); });

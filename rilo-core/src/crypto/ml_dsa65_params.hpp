@@ -33,6 +33,9 @@ inline constexpr std::size_t ETA_POLY_BYTES = N * 4 / 8;  // 128
 inline constexpr std::size_t Z_POLY_BYTES = N * 20 / 8;   // 640
 inline constexpr std::size_t W1_POLY_BYTES = N * 4 / 8;   // 128
 
+// A coefficient x of t0 is encoded as T0_OFFSET - x.
+inline constexpr std::int32_t T0_OFFSET = 1 << (D - 1);
+
 inline constexpr std::size_t PUBLIC_KEY_BYTES = SEED_BYTES + K * T1_POLY_BYTES;  // 1952
 inline constexpr std::size_t SECRET_KEY_BYTES =
     2 * SEED_BYTES + TR_BYTES + (L + K) * ETA_POLY_BYTES + K * T0_POLY_BYTES;  // 4032

@@ -43,8 +43,8 @@ void short_products(PolyVec<M>& out, Poly& packed, const Poly& c_hat, const Pair
   for (std::size_t i = 0; i < M; i += 2) {
     poly_pointwise(packed, c_hat, pairs.p[i / 2]);
     inv_ntt_to_montgomery(packed);
-    poly_reduce(
-        packed);  // exactly a + 512 b: the other representatives lie beyond reduce32's range
+    // Exactly a + 512 b: the other representatives lie beyond reduce32's range.
+    poly_reduce(packed);
     for (std::size_t j = 0; j < N; ++j) {
       const std::int32_t x = packed.c[j];
       const std::int32_t a = ((x + 256) & 511) - 256;
