@@ -4,12 +4,12 @@
 // "ticks" is the TSC count per call. The four-way permutation has its own program.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
-#include <x86intrin.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "rilo/crypto/keccak.hpp"
+#include "tsc_ticks.hpp"
 
 namespace {
 
@@ -27,13 +27,7 @@ Bytes message(std::size_t n) {
 // Runs body once per iteration and reports throughput and TSC ticks per call.
 template <typename Body>
 void measure(benchmark::State& state, std::size_t bytes, Body&& body) {
-  const std::uint64_t start = __rdtsc();
-  for (auto _ : state) body();
-  const std::uint64_t ticks = __rdtsc() - start;
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-  state.counters["ticks"] = static_cast<double>(ticks) / static_cast<double>(state.iterations());
-  state.counters["ticks/B"] =
-      static_cast<double>(ticks) / static_cast<double>(state.iterations() * bytes);
+  state.counters["ticks/B"] = count_ticks(state, bytes, body) / static_cast<double>(bytes);
 }
 
 class OpensslDigest {

@@ -3,13 +3,13 @@
 // seeds, five blocks each) against four scalar SHAKE128 calls. "ticks" is the TSC count per
 // four permutations or four streams.
 #include <benchmark/benchmark.h>
-#include <x86intrin.h>
 
 #include <array>
 #include <cstdint>
 
 #include "rilo/crypto/keccak.hpp"
 #include "rilo/crypto/keccak_x4.hpp"
+#include "tsc_ticks.hpp"
 
 namespace {
 
@@ -17,15 +17,6 @@ using rilo::crypto::KeccakX4Kernel;
 
 constexpr std::size_t SEED_BYTES = 34;
 constexpr std::size_t STREAM_BYTES = 5 * 168;
-
-template <typename Body>
-void count_ticks(benchmark::State& state, std::size_t bytes, Body&& body) {
-  const std::uint64_t start = __rdtsc();
-  for (auto _ : state) body();
-  state.counters["ticks"] =
-      static_cast<double>(__rdtsc() - start) / static_cast<double>(state.iterations());
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-}
 
 std::array<std::array<std::uint8_t, SEED_BYTES>, 4> seeds() {
   std::array<std::array<std::uint8_t, SEED_BYTES>, 4> s{};

@@ -2,7 +2,6 @@
 // checks, encodings and the SHAKE expansions. Reports mean TSC ticks per call (rdtsc around
 // the whole timing loop, so the counter's own cost is spread over many calls).
 #include <benchmark/benchmark.h>
-#include <x86intrin.h>
 
 #include <cstring>
 #include <random>
@@ -12,6 +11,7 @@
 #include "../src/crypto/ml_dsa65_rounding.hpp"
 #include "../src/crypto/ml_dsa65_sampling.hpp"
 #include "rilo/crypto/ml_dsa65.hpp"
+#include "tsc_ticks.hpp"
 
 namespace {
 
@@ -33,11 +33,7 @@ void run_ticks(benchmark::State& state, Backend backend, Op op) {
     state.SkipWithError("back end not supported by this processor");
     return;
   }
-  const std::uint64_t t0 = __rdtsc();
-  for (auto _ : state) op();
-  const std::uint64_t ticks = __rdtsc() - t0;
-  state.counters["ticks"] = static_cast<double>(ticks) /
-                            static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+  count_ticks(state, 0, op);
 }
 
 void BM_Ntt(benchmark::State& state, Backend backend) {
