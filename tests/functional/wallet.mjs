@@ -11,9 +11,10 @@ export const BASE_FEE = 100000000n;
 
 export const hex = (bytes) => Buffer.from(bytes).toString('hex');
 const unhex = (text) => Uint8Array.from(Buffer.from(text, 'hex'));
-const utf8 = (text) => new TextEncoder().encode(text);
+export const utf8 = (text) => new TextEncoder().encode(text);
 
-function u64(n) {
+// Big-endian, as the preimages and header layouts write integers.
+export function u64(n) {
   const b = new Uint8Array(8);
   new DataView(b.buffer).setBigUint64(0, BigInt(n));
   return b;

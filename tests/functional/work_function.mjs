@@ -5,7 +5,7 @@
 // SHA3-256 comes from @noble/hashes.
 import { sha3_256 } from '@noble/hashes/sha3.js';
 
-import { hex } from './wallet.mjs';
+import { hex, u64 as u64be, utf8 as ascii } from './wallet.mjs';
 
 const MASK64 = (1n << 64n) - 1n;
 const MAX_U128 = (1n << 128n) - 1n;
@@ -17,16 +17,13 @@ export const POW_GAMMA = 0x9e3779b97f4a7c15n;
 const SPLITMIX_MUL_1 = 0xbf58476d1ce4e5b9n;
 const SPLITMIX_MUL_2 = 0x94d049bb133111ebn;
 
-const ascii = (text) => new TextEncoder().encode(text);
-const concat = (...parts) => Buffer.concat(parts);
+const concat = (...parts) => Buffer.concat(parts);  // in the search loop: faster than a spread
 
-function u64Bytes(value, littleEndian) {
+function u64le(value) {
   const b = new Uint8Array(8);
-  new DataView(b.buffer).setBigUint64(0, BigInt(value), littleEndian);
+  new DataView(b.buffer).setBigUint64(0, BigInt(value), true);
   return b;
 }
-const u64be = (value) => u64Bytes(value, false);
-const u64le = (value) => u64Bytes(value, true);
 
 // 64-bit word arithmetic on 32-bit halves (over ten times faster than BigInt). Each
 // operation takes words as (high, low) and leaves its result in out[HI] / out[LO]; a typed
