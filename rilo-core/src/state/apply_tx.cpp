@@ -4,10 +4,9 @@
 
 #include <string>
 
-#include "assign_or_return.hpp"
+#include "rilo/common/result.hpp"
 #include "rilo/crypto/address.hpp"
 #include "rilo/crypto/hash_chain.hpp"
-#include "rilo/crypto/keccak.hpp"
 #include "rilo/crypto/keys.hpp"
 #include "rilo/state/chain_state.hpp"
 #include "rilo/state/signature_verifier.hpp"
@@ -82,8 +81,8 @@ Result<Verified, StateError> verify_common(const ChainState& state, const Signed
   if (v.fee < BASE_TX_FEE_PULSE) return make_err(StateError::fee_below_base(v.fee));
   RILO_ASSIGN_OR_RETURN(const Bytes public_key, read_hex(tx.public_key_hex));
   RILO_ASSIGN_OR_RETURN(const Bytes signature, read_hex(tx.signature_hex));
-  if (public_key.size() != PUBLIC_KEY_BYTES) return make_err(StateError::invalid_signer());
-  auto signer = crypto::hash32_to_address(crypto::sha3_256(public_key));
+  // The derivation of wire::signer_address, with its failures reported in this order.
+  auto signer = crypto::derive_address_from_pubkey(public_key);
   if (!signer.ok()) return make_err(StateError::invalid_signer());
   v.signer = std::move(signer).value();
   RILO_ASSIGN_OR_RETURN(const Bytes message, wire::signing_preimage(tx));
@@ -95,8 +94,7 @@ Result<Verified, StateError> verify_common(const ChainState& state, const Signed
 
 // The sender of a transfer or channel opening pays the fee plus `amount` and spends its nonce:
 // the nonce is checked first, then the total, then the balance; the write comes last.
-Checked charge_sender(StateJournal& j, const std::string& address, const Verified& v,
-                      u128 amount) {
+Checked charge_sender(StateJournal& j, const std::string& address, const Verified& v, u128 amount) {
   const AccountState sender = j.account(address);
   RILO_TRY(expect_nonce(sender, v.nonce));
   RILO_ASSIGN_OR_RETURN(const u128 total, checked_add(v.fee, amount));

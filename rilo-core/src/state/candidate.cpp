@@ -1,7 +1,7 @@
 #include "rilo/state/candidate.hpp"
 
-#include "assign_or_return.hpp"
 #include "block_seal.hpp"
+#include "rilo/common/result.hpp"
 #include "rilo/state/apply_tx.hpp"
 #include "rilo/state/reward.hpp"
 #include "rilo/state/state_journal.hpp"
