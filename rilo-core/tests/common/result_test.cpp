@@ -7,6 +7,7 @@
 #include <coroutine>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rilo {
@@ -57,8 +58,10 @@ struct Eager {
     void unhandled_exception() { std::terminate(); }
   };
   explicit Eager(std::coroutine_handle<promise_type> h) : handle(h) {}
-  Eager(const Eager&) = delete;
-  ~Eager() { handle.destroy(); }
+  Eager(Eager&& other) noexcept : handle(std::exchange(other.handle, {})) {}
+  ~Eager() {
+    if (handle) handle.destroy();
+  }
   T get() { return std::move(*handle.promise().value); }
   std::coroutine_handle<promise_type> handle;
 };

@@ -26,9 +26,7 @@ using namespace rilo::testing;
 constexpr std::uint64_t T0 = 1'700'000'000;
 
 ChainState after_genesis() {
-  ChainState s(TEST_CHAIN_ID);
-  EXPECT_TRUE(s.apply_block(ChainState::genesis_block(TEST_CHAIN_ID, test_address(0), T0)).ok());
-  return s;
+  return genesis_state(TEST_CHAIN_ID, test_address(0), T0);
 }
 
 TEST(Genesis, DeterministicAndAppliesToAFreshState) {

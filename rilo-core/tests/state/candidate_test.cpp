@@ -41,8 +41,7 @@ TEST(Candidate, EmptyListBeforeGenesisAppliesAsTheFirstBlock) {
 }
 
 TEST(Candidate, KeepsWhatAppliesInOfferedOrderAndMatchesApplyBlock) {
-  ChainState s(TEST_CHAIN_ID);
-  ASSERT_TRUE(s.apply_block(ChainState::genesis_block(TEST_CHAIN_ID, test_address(0), T0)).ok());
+  ChainState s = genesis_state(TEST_CHAIN_ID, test_address(0), T0);
   const std::string before = to_json(s);
 
   const auto first = signed_transfer(test_key(0), TEST_CHAIN_ID, 0, test_address(1), RILO);
