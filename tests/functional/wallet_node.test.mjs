@@ -71,7 +71,7 @@ test('create, fund by faucet, send with --wait, history and nonce', async (t) =>
     assert.match(table.stdout, /in\s+transfer\s+\+1\.5\b/);
 
     // Pulse amounts and an explicit fee.
-    const small = await alice.json(['send', '--to', bob.address, '--amount', '7pulse', '--fee', '200000000']);
+    const small = await alice.json(['send', '--to', bob.address, '--amount', '7pulse', '--fee', '0.0002']);
     assert.equal(small.status, 'MEMPOOL_QUEUED');
     assert.equal(small.amountPulse, '7');
     assert.equal(small.feePulse, '200000000');

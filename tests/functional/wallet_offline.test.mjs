@@ -98,7 +98,7 @@ test('bad command lines are refused with a reason', async () => {
     [['send', '--to', user.address], /missing --amount/],
     [['send', '--to', 'rilo1nope', '--amount', '1'], /not an address/],
     [['send', '--to', user.address, '--amount', '1.0000000000001'], /at most 12 decimals/],
-    [['send', '--to', user.address, '--amount', '1', '--fee', '5'], /at least 100000000 pulse/],
+    [['send', '--to', user.address, '--amount', '1', '--fee', '5pulse'], /at least 100000000 pulse/],
     [['send', '--to', user.address, '--amount', '1', '--colour', 'red'], /unknown option --colour/],
     [['channel', 'open', '--to', user.address, '--steps', '0', '--unit-price', '1', '--expires-in', '1h'], /--steps/],
     [['channel', 'open', '--to', user.address, '--steps', '3', '--unit-price', '1', '--expires-in', 'soon'], /invalid duration/],

@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "cli/terminal_input.hpp"
+#include "cli/wallet_config.hpp"
 #include "store/atomic_file.hpp"
 
 namespace rilo::wallet {
@@ -26,8 +28,17 @@ Result<std::string, std::string> Context::wallet_path() {
   return *wallet_path_;
 }
 
-Result<NodeClient, std::string> Context::node() const {
-  auto url = parse_rpc_url(args_.option("rpc").value_or(std::string(DEFAULT_RPC_URL)));
+Result<NodeClient, std::string> Context::node() {
+  auto text = choose_rpc_url(args_.option("rpc"), std::getenv("RILO_RPC"),
+                             [this]() -> Result<WalletConfig, std::string> {
+                               // Without a wallet file name there is no settings file beside it
+                               // either.
+                               auto path = wallet_path();
+                               if (!path) return WalletConfig{};
+                               return load_wallet_config(*path);
+                             });
+  if (!text) return make_err(std::move(text).error());
+  auto url = parse_rpc_url(*text);
   if (!url) return make_err(std::move(url).error());
   return NodeClient(std::move(*url));
 }
@@ -59,6 +70,11 @@ Result<std::string, std::string> Context::address() {
   auto address = read_wallet_address(*path);
   if (address) warn_if_exposed(*path);
   return address;
+}
+
+void Context::announce(const std::string& text) const {
+  if (json_) return;
+  std::cout << text << std::flush;
 }
 
 void Context::print(const wire::json::Value& result, const std::string& text) const {
