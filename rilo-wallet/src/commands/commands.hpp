@@ -19,7 +19,7 @@ CommandResult cmd_create(Context& ctx);
 CommandResult cmd_import_seed(Context& ctx);
 CommandResult cmd_export_seed(Context& ctx);
 CommandResult cmd_address(Context& ctx);
-// The account on the node (account_commands.cpp).
+// The account on the node (account_commands.cpp, history_command.cpp).
 CommandResult cmd_balance(Context& ctx);
 CommandResult cmd_nonce(Context& ctx);
 CommandResult cmd_history(Context& ctx);

@@ -124,6 +124,16 @@ Result<json::Array, std::string> list_channels(const NodeClient& node, std::uint
   return channels->as_array();
 }
 
+Result<json::Array, std::string> list_blocks(const NodeClient& node, std::uint64_t limit) {
+  auto r = node.call("rilo_listBlocks", params_with("limit", json::Value::from_u64(limit)));
+  if (!r) return make_err(std::move(r).error());
+  const json::Value* blocks = r->find("blocks");
+  if (blocks == nullptr || !blocks->is_array()) {
+    return make_err(unexpected("rilo_listBlocks has no blocks"));
+  }
+  return blocks->as_array();
+}
+
 Result<json::Array, std::string> list_address_txs(const NodeClient& node,
                                                   const std::string& address, std::uint64_t limit) {
   json::Value params = params_with("address", json::Value(address));

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "rpc/node_client.hpp"
+
 namespace rilo::wallet {
 namespace {
 
