@@ -14,6 +14,10 @@ struct Entry {
   std::string_view options;  // one line per option: name, value, default and units
 };
 
+constexpr std::string_view FEE_OPTION =
+    "  --fee AMOUNT        the fee (default 0.0001 RILO, also the least accepted); half is\n"
+    "                      burned, half goes to the block's miner\n";
+
 constexpr std::string_view WAIT_OPTIONS =
     "  --wait              follow the transaction until a block holds it (default: return once\n"
     "                      the node has queued it)\n"
@@ -53,9 +57,7 @@ constexpr Entry TABLE[] = {
      "send --to ADDR --amount AMOUNT [--fee AMOUNT] [--wait] [--timeout DURATION]",
      "Signs a transfer of AMOUNT to ADDR and submits it to the node.\n",
      "  --to ADDR           the recipient's address (required)\n"
-     "  --amount AMOUNT     how much to send (required)\n"
-     "  --fee AMOUNT        the fee, half burned and half to the miner (default 0.0001 RILO,\n"
-     "                      also the least accepted)\n"},
+     "  --amount AMOUNT     how much to send (required)\n"},
     {"wait", "", cmd_wait, "wait TXHASH [--timeout DURATION]",
      "Waits until a block holds the transaction TXHASH (as printed by send and the other\n"
      "commands), polling the node every half second.\n",
@@ -70,8 +72,7 @@ constexpr Entry TABLE[] = {
      "  --unit-price AMOUNT\n"
      "                      the price of one step (required)\n"
      "  --expires-in DURATION\n"
-     "                      from now until the sender may refund it (required)\n"
-     "  --fee AMOUNT        the fee (default 0.0001 RILO)\n"},
+     "                      from now until the sender may refund it (required)\n"},
     {"channel", "pay", cmd_channel_pay, "channel pay --id ID --steps K",
      "Prints the voucher that pays K steps of a channel this wallet opened; hand it to the\n"
      "recipient. Needs no node: nothing is sent.\n",
@@ -81,16 +82,14 @@ constexpr Entry TABLE[] = {
      "channel close --id ID --voucher PREIMAGE --steps K [--fee AMOUNT] [--wait]\n"
      "              [--timeout DURATION]",
      "Settles a channel paid to this wallet with the sender's voucher for K steps; the rest of\n"
-     "the deposit goes back to the sender.\n",
+     "the deposit goes back to the sender. The fee may be paid out of the payout.\n",
      "  --id ID             the channel id, 64 hex digits (required)\n"
      "  --voucher PREIMAGE  the voucher from channel pay (required)\n"
-     "  --steps K           the steps the voucher pays (required)\n"
-     "  --fee AMOUNT        the fee, paid out of the payout if need be (default 0.0001 RILO)\n"},
+     "  --steps K           the steps the voucher pays (required)\n"},
     {"channel", "refund", cmd_channel_refund,
      "channel refund --id ID [--fee AMOUNT] [--wait] [--timeout DURATION]",
      "Takes the whole deposit of an expired, unsettled channel back to this wallet, its sender.\n",
-     "  --id ID             the channel id, 64 hex digits (required)\n"
-     "  --fee AMOUNT        the fee (default 0.0001 RILO)\n"},
+     "  --id ID             the channel id, 64 hex digits (required)\n"},
     {"channel", "list", cmd_channel_list, "channel list",
      "Lists the node's 100 most recently opened channels that this wallet sends or receives.\n",
      ""},
@@ -126,17 +125,18 @@ constexpr std::string_view GLOBAL_OPTIONS =
     "  --help              this text, or a command's with the command\n"
     "  --version           the program's version\n";
 
-bool submits_a_transaction(const Entry& e) {
-  return e.usage.find("--wait") != std::string_view::npos;
+bool takes(const Entry& e, std::string_view option) {
+  return e.usage.find(option) != std::string_view::npos;
 }
 
 std::string entry_help(const Entry& e) {
   std::string out = "usage: rilo-wallet " + std::string(e.usage) + "\n\n" + std::string(e.summary);
-  if (!e.options.empty() || submits_a_transaction(e)) {
-    out.append("\noptions:\n").append(e.options);
-    if (submits_a_transaction(e)) out.append(WAIT_OPTIONS);
-  }
-  out.append("\n").append(UNITS);
+  std::string options(e.options);
+  if (takes(e, "--fee")) options.append(FEE_OPTION);
+  if (takes(e, "--wait")) options.append(WAIT_OPTIONS);
+  if (!options.empty()) out.append("\noptions:\n").append(options);
+  out.append("\n");
+  if (takes(e, "AMOUNT") || takes(e, "DURATION")) out.append(UNITS);
   out.append("Global options (--wallet, --rpc, --json): rilo-wallet help\n");
   return out;
 }
