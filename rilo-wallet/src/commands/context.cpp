@@ -7,7 +7,6 @@
 #include <iostream>
 
 #include "cli/terminal_input.hpp"
-#include "cli/wallet_config.hpp"
 #include "store/atomic_file.hpp"
 
 namespace rilo::wallet {
@@ -28,15 +27,15 @@ Result<std::string, std::string> Context::wallet_path() {
   return *wallet_path_;
 }
 
+Result<WalletConfig, std::string> Context::config_beside_wallet() {
+  auto path = wallet_path();
+  if (!path) return WalletConfig{};  // no wallet file name, so no settings file beside it
+  return load_wallet_config(*path);
+}
+
 Result<NodeClient, std::string> Context::node() {
   auto text = choose_rpc_url(args_.option("rpc"), std::getenv("RILO_RPC"),
-                             [this]() -> Result<WalletConfig, std::string> {
-                               // Without a wallet file name there is no settings file beside it
-                               // either.
-                               auto path = wallet_path();
-                               if (!path) return WalletConfig{};
-                               return load_wallet_config(*path);
-                             });
+                             [this] { return config_beside_wallet(); });
   if (!text) return make_err(std::move(text).error());
   auto url = parse_rpc_url(*text);
   if (!url) return make_err(std::move(url).error());

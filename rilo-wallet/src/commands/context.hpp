@@ -16,6 +16,7 @@
 #include <string>
 
 #include "cli/args.hpp"
+#include "cli/wallet_config.hpp"
 #include "rilo/common/result.hpp"
 #include "rilo/wire/json.hpp"
 #include "rpc/node_client.hpp"
@@ -42,6 +43,7 @@ class Context {
 
  private:
   void warn_if_exposed(const std::string& path) const;
+  Result<WalletConfig, std::string> config_beside_wallet();
 
   Args args_;
   bool json_;

@@ -39,6 +39,25 @@ std::uint64_t oldest_height(const json::Array& blocks) {
   return height ? *height : 0;
 }
 
+struct History {
+  std::vector<HistoryRow> rows;
+  std::uint64_t rewards_from = 0;  // the oldest block read for mining rewards
+};
+
+Result<History, std::string> read_history(const NodeClient& node, const std::string& address,
+                                          std::uint64_t height, std::uint64_t limit) {
+  auto txs = list_address_txs(node, address, limit);
+  if (!txs) return make_err(std::move(txs).error());
+  auto channels = settled_channels(node, *txs);
+  if (!channels) return make_err(std::move(channels).error());
+  auto blocks = list_blocks(node, REWARD_WINDOW_BLOCKS);
+  if (!blocks) return make_err(std::move(blocks).error());
+  auto mined = mining_rows(*blocks, address, height);
+  if (!mined) return make_err(std::move(mined).error());
+  return History{merge_rows(tx_rows(*txs, height, *channels), std::move(*mined), limit),
+                 oldest_height(*blocks)};
+}
+
 }  // namespace
 
 CommandResult cmd_history(Context& ctx) {
@@ -55,21 +74,14 @@ CommandResult cmd_history(Context& ctx) {
   if (!node) return make_err(std::move(node).error());
   auto height = chain_height(*node);
   if (!height) return make_err(std::move(height).error());
-  auto txs = list_address_txs(*node, *address, limit);
-  if (!txs) return make_err(std::move(txs).error());
-  auto channels = settled_channels(*node, *txs);
-  if (!channels) return make_err(std::move(channels).error());
-  auto blocks = list_blocks(*node, REWARD_WINDOW_BLOCKS);
-  if (!blocks) return make_err(std::move(blocks).error());
-  auto mined = mining_rows(*blocks, *address, *height);
-  if (!mined) return make_err(std::move(mined).error());
-  auto rows = merge_rows(tx_rows(*txs, *height, *channels), std::move(*mined), limit);
+  auto history = read_history(*node, *address, *height, limit);
+  if (!history) return make_err(std::move(history).error());
   json::Value out = json::Value::empty_object();
   out.add("address", json::Value(*address));
   out.add("height", json::Value::from_u64(*height));
-  out.add("rewardsFromHeight", json::Value::from_u64(oldest_height(*blocks)));
-  out.add("txs", history_json(rows));
-  ctx.print(out, history_table(rows));
+  out.add("rewardsFromHeight", json::Value::from_u64(history->rewards_from));
+  out.add("txs", history_json(history->rows));
+  ctx.print(out, history_table(history->rows));
   return {};
 }
 
