@@ -14,7 +14,7 @@ using namespace testing;
 using wire::SignedTransaction;
 
 constexpr std::uint64_t HEIGHT = 5;
-constexpr std::uint64_t NOW = 1'700'000'000;
+constexpr std::uint64_t NOW = CHANNEL_EXPIRY - 100;
 
 ChainState funded() {
   ChainState s(CHAIN);
@@ -38,19 +38,6 @@ AppliedTxFees expect_applied(ChainState& s, const SignedTransaction& tx,
   auto r = s.apply_tx(tx, HEIGHT, timestamp);
   EXPECT_TRUE(r.ok()) << r.error().display();
   return r.ok() ? *r : AppliedTxFees{};
-}
-
-wire::OpenChannel open_payload(std::uint8_t from, std::uint8_t to, u128 deposit,
-                               const HashChain& chain, std::uint32_t max_steps, u128 unit_price,
-                               std::uint64_t expires_at = NOW + 100, u128 fee = FEE) {
-  return {addr(from), addr(to),        dec(deposit), chain.root_hex(),
-          max_steps,  dec(unit_price), expires_at,   dec(fee)};
-}
-
-std::string channel_key(std::uint8_t from, std::uint8_t to, std::uint64_t nonce,
-                        const HashChain& chain) {
-  return wire::to_hex(
-      wire::derive_channel_id(CHAIN, addr(from), addr(to), nonce, chain.element.back()).value());
 }
 
 TEST(ApplyTx, CommonChecksInOrder) {
@@ -195,7 +182,7 @@ class ChannelTest : public ::testing::Test {
   SignedTransaction close(std::uint8_t signer, const std::string& id, std::uint32_t steps,
                           std::uint64_t nonce, std::string preimage = {}) {
     if (preimage.empty()) preimage = chain.preimage_hex(steps);
-    return sign(key(signer), nonce, wire::CloseChannel{id, preimage, steps, dec(FEE)});
+    return close_tx(signer, id, preimage, steps, nonce);
   }
   SignedTransaction refund(std::uint8_t signer, const std::string& id, std::uint64_t nonce) {
     return sign(key(signer), nonce, wire::RefundChannel{id, dec(FEE)});
