@@ -93,7 +93,8 @@ Result<void, StateError> StateJournal::apply_block(const Block& block,
   const std::uint64_t expected_difficulty =
       state_.before_genesis() ? GENESIS_DIFFICULTY : state_.difficulty;
   auto applied = check_header(state_, block, expected, expected_difficulty);
-  if (applied.ok()) applied = apply_body(*this, block, expected, expected_difficulty, verifier, chains);
+  if (applied.ok())
+    applied = apply_body(*this, block, expected, expected_difficulty, verifier, chains);
   if (!applied.ok()) rollback();
   return applied;
 }

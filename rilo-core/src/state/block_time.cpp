@@ -23,8 +23,7 @@ std::string BlockTimeRefusal::display() const {
 }
 
 Result<void, BlockTimeRefusal> check_block_time(const BlockHeader& header,
-                                                const ChainState& parent_state,
-                                                std::uint64_t now) {
+                                                const ChainState& parent_state, std::uint64_t now) {
   const std::uint64_t t = header.timestamp;
   if (t > now && t - now > MAX_FUTURE_BLOCK_SECONDS) {  // no sum, so no overflow near 2^64
     return make_err(BlockTimeRefusal{BlockTimeRefusal::Kind::AheadOfClock, t, now});

@@ -15,9 +15,6 @@ namespace {
 using namespace testing;
 using wire::SignedTransaction;
 
-constexpr std::uint64_t HEIGHT = 5;
-constexpr std::uint64_t NOW = CHANNEL_EXPIRY - 100;
-
 // Sender 1 has channels to 2 (10 steps of 1 RILO, open), to 3 (10 steps of 1 pulse: the
 // settlement never covers a fee; 3 has no account) and a second one to 2, already closed.
 struct Ledger {
@@ -36,7 +33,7 @@ struct Ledger {
     closed_id = channel_key(1, 2, 2, chain);
     apply(close_tx(2, closed_id, chain.preimage_hex(10), 10, 0));
   }
-  void apply(const SignedTransaction& tx) { ASSERT_TRUE(s.apply_tx(tx, HEIGHT, NOW).ok()); }
+  void apply(const SignedTransaction& tx) { ASSERT_TRUE(s.apply_tx(tx, TX_HEIGHT, TX_TIME).ok()); }
   SignedTransaction close(std::uint8_t signer, const std::string& id, std::uint32_t steps,
                           std::uint64_t nonce, std::uint32_t preimage_steps) const {
     return close_tx(signer, id, chain.preimage_hex(preimage_steps), steps, nonce);
@@ -100,7 +97,7 @@ TEST(ClosePrecheck, AgreesWithApplyTxUpToTheChain) {
   for (const Case& c : cases(l)) {
     SCOPED_TRACE(c.name);
     ChainState copy = l.s;
-    const auto applied = copy.apply_tx(c.tx, HEIGHT, NOW);
+    const auto applied = copy.apply_tx(c.tx, TX_HEIGHT, TX_TIME);
     ASSERT_EQ(applied.ok(), c.apply_tx.empty()) << (applied.ok() ? "" : applied.error().display());
     if (!applied.ok()) {
       EXPECT_EQ(applied.error().display(), c.apply_tx);

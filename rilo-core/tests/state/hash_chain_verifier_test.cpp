@@ -17,8 +17,6 @@ namespace {
 
 using namespace testing;
 
-constexpr std::uint64_t T0 = CHANNEL_EXPIRY - 100;
-
 // Remembers every answer it computed; `forced` overrides the answer (a verifier that breaks
 // the contract, to show which answer the rules take).
 class RecordingVerifier final : public HashChainVerifier {
@@ -67,9 +65,9 @@ struct ChannelChain {
   wire::SignedTransaction bad_close = close_tx(2, id, chain.preimage_hex(4), 3, 0);
 
   ChannelChain() {
-    EXPECT_TRUE(s.apply_block(ChainState::genesis_block(CHAIN, addr(1), T0)).ok());
+    EXPECT_TRUE(s.apply_block(ChainState::genesis_block(CHAIN, addr(1), TX_TIME)).ok());
     const auto open = sign(key(1), 0, open_payload(1, 2, 5 * RILO, chain, 10, RILO / 2));
-    const Block block = next_block(s, {open}, T0 + 10);
+    const Block block = next_block(s, {open}, TX_TIME + 10);
     EXPECT_EQ(block.txs.size(), 1u);
     EXPECT_TRUE(s.apply_block(block).ok());
   }
@@ -81,8 +79,8 @@ TEST(HashChainVerifier, ApplyTxAsksItForExactlyTheClaimAndAnswersTheSame) {
   for (const auto& tx : {c.bad_close, c.good_close}) {
     ChainState plain = c.s;
     ChainState through = c.s;
-    const auto a = plain.apply_tx(tx, 2, T0 + 20);
-    const auto b = through.apply_tx(tx, 2, T0 + 20, nullptr, &v);
+    const auto a = plain.apply_tx(tx, 2, TX_TIME + 20);
+    const auto b = through.apply_tx(tx, 2, TX_TIME + 20, nullptr, &v);
     ASSERT_EQ(a.ok(), b.ok());
     if (!a.ok()) {
       EXPECT_EQ(a.error().display(), b.error().display());
@@ -97,7 +95,7 @@ TEST(HashChainVerifier, ApplyTxAsksItForExactlyTheClaimAndAnswersTheSame) {
 
   // The second time the same close is met, the verifier answers from memory.
   ChainState again = c.s;
-  ASSERT_TRUE(again.apply_tx(c.good_close, 2, T0 + 20, nullptr, &v).ok());
+  ASSERT_TRUE(again.apply_tx(c.good_close, 2, TX_TIME + 20, nullptr, &v).ok());
   EXPECT_EQ(v.hashed, 2);
   EXPECT_EQ(v.calls.size(), 3u);
 }
@@ -109,12 +107,12 @@ TEST(HashChainVerifier, CandidateAndBlockApplicationTakeItsAnswer) {
 
   // A candidate built through a verifier that refuses the chain leaves the close out.
   const auto dropped =
-      c.s.build_candidate_block(addr(0), {c.good_close}, T0 + 20, nullptr, &refuses);
+      c.s.build_candidate_block(addr(0), {c.good_close}, TX_TIME + 20, nullptr, &refuses);
   EXPECT_TRUE(dropped.value().block.txs.empty());
   EXPECT_EQ(refuses.calls.size(), 1u);
 
   // A block holding it is refused through that verifier and accepted without one.
-  const Block block = next_block(c.s, {c.good_close}, T0 + 20);
+  const Block block = next_block(c.s, {c.good_close}, TX_TIME + 20);
   ASSERT_EQ(block.txs.size(), 1u);
   ChainState s = c.s;
   const auto refused = s.apply_block(block, nullptr, &refuses);

@@ -72,7 +72,10 @@ struct HashChain {
   }
 };
 
-inline constexpr std::uint64_t CHANNEL_EXPIRY = 1'700'000'100;
+// The block a lone transaction is applied in: its height and timestamp, before channels expire.
+inline constexpr std::uint64_t TX_HEIGHT = 5;
+inline constexpr std::uint64_t TX_TIME = 1'700'000'000;
+inline constexpr std::uint64_t CHANNEL_EXPIRY = TX_TIME + 100;
 
 inline wire::OpenChannel open_payload(std::uint8_t from, std::uint8_t to, u128 deposit,
                                       const HashChain& chain, std::uint32_t max_steps,

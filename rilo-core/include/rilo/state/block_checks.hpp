@@ -40,8 +40,7 @@ struct BlockTimeRefusal {
 // Refuses a header whose timestamp is more than MAX_FUTURE_BLOCK_SECONDS after `now` (checked
 // first), or below median_recent_timestamp(parent_state) when there is one. Equal passes both.
 Result<void, BlockTimeRefusal> check_block_time(const BlockHeader& header,
-                                                const ChainState& parent_state,
-                                                std::uint64_t now);
+                                                const ChainState& parent_state, std::uint64_t now);
 
 // The timestamp a miner or a block template gives the next block: max(now, median). It passes
 // check_block_time at `now`, unless the median itself is more than

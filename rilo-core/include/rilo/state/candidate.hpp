@@ -16,8 +16,8 @@
 // the widest nonce so that no nonce found later breaks the bound. The first transaction that
 // applies but would not fit ends the assembly: it and every later one are left out, even
 // smaller ones, so the block is always a prefix of what applies in offered order. A bound
-// below the empty block's own size gives a block without transactions. Without it, nothing limits the
-// number of transactions. `chains` verifies the hash chains of channel closes (nullptr:
+// below the empty block's own size gives a block without transactions. Without it, nothing limits
+// the number of transactions. `chains` verifies the hash chains of channel closes (nullptr:
 // crypto::verify_keccak_chain); neither verifier changes which transactions apply.
 //
 // The state it is called on is not changed. The only error is that of compute_tx_root
