@@ -68,7 +68,8 @@ Result<CandidateBlock, StateError> ChainState::build_candidate_block(
     std::uint64_t timestamp, const SignatureVerifier* verifier, const HashChainVerifier* chains,
     std::optional<std::size_t> max_json_bytes) const {
   // The returned state is a value of its own, so one copy per candidate; each offered
-  // transaction is then tried in place (apply_tx changes nothing when it refuses).
+  // transaction is then tried in place under its own journal, so that one which applies but
+  // does not fit can be taken back.
   CandidateBlock out{{}, *this};
   ChainState& work = out.state;
   const std::uint64_t h = expected_height();
