@@ -1,0 +1,11 @@
+// Pages are named by the URL hash: "#/", "#/block/H", "#/tx/HASH", "#/address/A",
+// "#/channel/ID", "#/channels" and "#/search/QUERY".
+
+const PAGES = new Set(['block', 'tx', 'address', 'channel', 'channels', 'search']);
+
+/** The route of a location hash: { page, arg }; unknown hashes give the home page. */
+export function parseRoute(hash) {
+  const [, page = '', ...rest] = String(hash).replace(/^#/, '').split('/');
+  const arg = decodeURIComponent(rest.join('/'));
+  return PAGES.has(page) ? { page, arg } : { page: 'home', arg: '' };
+}
