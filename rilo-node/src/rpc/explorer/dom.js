@@ -1,6 +1,6 @@
 // Small builders for the page's elements. Text always goes in as text nodes, never as
 // markup, so nothing a node answers can inject anything into the page.
-import { middleEllipsis } from './format.js';
+import { formatAgo, middleEllipsis } from './format.js';
 
 /** An element with attributes (`class`, `data-*`, `on*` handlers, others as attributes) and children. */
 export function el(tag, attrs = {}, ...children) {
@@ -47,6 +47,12 @@ export function hashView(text, { href, short = true, keep = 10 } = {}) {
   const label = short ? middleEllipsis(text, keep) : text;
   const body = href ? el('a', { href }, label) : el('span', {}, label);
   return el('span', { class: `hash${short ? '' : ' full'}`, title: text, 'data-value': text }, body, copyButton(text));
+}
+
+/** "12 s ago" for a Unix time; the explorer's clock keeps it current (`data-ago`). */
+export function ageView(timestamp) {
+  if (timestamp === undefined || timestamp === null || timestamp === '') return el('span', { class: 'muted' }, '–');
+  return el('span', { 'data-ago': timestamp }, formatAgo(timestamp, Date.now() / 1000));
 }
 
 export const blockHref = (heightOrHash) => `#/block/${heightOrHash}`;

@@ -74,7 +74,7 @@ async function poll() {
 function tickAges() {
   const now = Date.now() / 1000;
   for (const node of document.querySelectorAll('[data-ago]')) {
-    if (node.dataset.ago !== '') node.textContent = formatAgo(node.dataset.ago, now);
+    node.textContent = formatAgo(node.dataset.ago, now);
   }
 }
 

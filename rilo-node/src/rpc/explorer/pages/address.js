@@ -1,6 +1,6 @@
 // An address: balance, nonces, recent history with directions, and its channels.
 import { channelTable } from '../channel_table.js';
-import { addressHref, blockHref, channelHref, dataTable, el, fieldList, hashView, section, txHref } from '../dom.js';
+import { addressHref, ageView, blockHref, channelHref, dataTable, el, fieldList, hashView, section, txHref } from '../dom.js';
 import { formatCount, formatRilo } from '../format.js';
 import { kindBadge } from '../tx_table.js';
 import { amountOf, channelIdOf, feeOf } from '../tx_facts.js';
@@ -38,7 +38,7 @@ function historyRow(entry) {
     amount: formatRilo(amountOf(tx)),
     fee: formatRilo(feeOf(tx)),
     hash: hashView(entry.txHash, { href: txHref(entry.txHash) }),
-    age: entry.confirmed ? el('span', { 'data-ago': entry.timestamp }) : '–',
+    age: entry.confirmed ? ageView(entry.timestamp) : '–',
   };
 }
 

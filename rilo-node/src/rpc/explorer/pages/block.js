@@ -1,5 +1,5 @@
 // A block: its header, the miner's take and its transactions, with links up and down the chain.
-import { addressHref, blockHref, dataTable, el, fieldList, hashView, notice, section } from '../dom.js';
+import { addressHref, ageView, blockHref, dataTable, el, fieldList, hashView, notice, section } from '../dom.js';
 import { formatCount, formatRilo, formatTime } from '../format.js';
 import { rawJson } from '../raw_json.js';
 import { TX_COLUMNS, txCells } from '../tx_table.js';
@@ -25,7 +25,7 @@ function headerFields(block, tipHeight) {
       : el('span', { class: 'muted' }, 'none (genesis)')],
     ['child', 'Child', hasChild ? el('a', { href: blockHref(height + 1) }, `#${height + 1}`)
       : el('span', { class: 'muted' }, 'none yet (tip)')],
-    ['time', 'Time', el('span', {}, formatTime(h.timestamp), ' · ', el('span', { 'data-ago': h.timestamp }))],
+    ['time', 'Time', el('span', {}, formatTime(h.timestamp), ' · ', ageView(h.timestamp))],
     ['confirmations', 'Confirmations', tipHeight === undefined ? '–' : formatCount(tipHeight - height + 1)],
     ['miner', 'Miner', hashView(h.miner_address, { href: addressHref(h.miner_address), short: false })],
     ['reward', 'Reward', formatRilo(h.reward_pulse)],

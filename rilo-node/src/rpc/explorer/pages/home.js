@@ -1,7 +1,7 @@
 // The home page: the chain at a glance, a chart of the recent blocks, the newest blocks
 // and the pending transactions, all kept current by `update` on every poll.
 import { blockChart } from '../chart.js';
-import { addressHref, blockHref, el, fieldList, hashView, liveTable, section } from '../dom.js';
+import { addressHref, ageView, blockHref, el, fieldList, hashView, liveTable, section } from '../dom.js';
 import { formatCount, formatHashRate, formatInterval, formatRilo } from '../format.js';
 import { TX_COLUMNS, txCells } from '../tx_table.js';
 import { txHash } from '../tx_facts.js';
@@ -32,7 +32,7 @@ export function meanInterval(headers, n = MEAN_OVER_BLOCKS) {
 const blockCells = (h) => ({
   height: el('a', { href: blockHref(h.height) }, `#${h.height}`),
   hash: hashView(h.hash, { href: blockHref(h.height) }),
-  age: el('span', { 'data-ago': h.timestamp }),
+  age: ageView(h.timestamp),
   txCount: formatCount(h.txCount),
   miner: hashView(h.minerAddress, { href: addressHref(h.minerAddress) }),
   difficulty: formatCount(h.difficulty),
@@ -73,7 +73,7 @@ export async function homePage({ reader }) {
     const headers = await reader.recentHeaders(info.height, CHART_BLOCKS);
     shownTip = info.tipHash;
     const mean = meanInterval(headers);
-    set('sinceLast', el('span', { 'data-ago': headers.at(-1)?.timestamp ?? '' }));
+    set('sinceLast', ageView(headers.at(-1)?.timestamp));
     set('meanInterval', formatInterval(mean));
     set('hashRate', formatHashRate(Number(info.difficulty) / mean));
     chartBox.replaceChildren(blockChart(headers.filter((h) => Number(h.height) > 0)));

@@ -1,5 +1,5 @@
 // A transaction: what it does, between whom, and how deep it is buried.
-import { addressHref, blockHref, channelHref, el, fieldList, hashView, notice, section } from '../dom.js';
+import { addressHref, ageView, blockHref, channelHref, el, fieldList, hashView, notice, section } from '../dom.js';
 import { formatCount, formatRilo, formatTime } from '../format.js';
 import { rawJson } from '../raw_json.js';
 import { kindBadge } from '../tx_table.js';
@@ -41,7 +41,7 @@ function txFields(found) {
     ['block', 'Block', found.confirmed ? el('a', { href: blockHref(found.blockHeight) }, `#${found.blockHeight}`)
       : el('span', { class: 'muted' }, 'not yet in a block')],
     ['confirmations', 'Confirmations', formatCount(found.confirmations)],
-    found.confirmed && ['time', 'Time', el('span', {}, formatTime(found.timestamp), ' · ', el('span', { 'data-ago': found.timestamp }))],
+    found.confirmed && ['time', 'Time', el('span', {}, formatTime(found.timestamp), ' · ', ageView(found.timestamp))],
   ]);
 }
 
