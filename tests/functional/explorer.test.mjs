@@ -53,7 +53,8 @@ describe('explorer modules', () => {
       alice.transfer({ nonce: 0, to: bob.address, amount: 123456789n }),
       alice.transfer({ chainId: 7, nonce: 2 ** 40, to: alice.address, amount: 2n ** 127n, fee: 2n ** 100n }),
       open,
-      bob.closeChannel({ nonce: 1, channel: open.channelId, finalPreimage: keccakChain(new Uint8Array(32).fill(3), 2), steps: 3 }),
+      bob.closeChannel({ nonce: 1, channel: open.channelId, finalPreimage: keccakChain(new Uint8Array(32).fill(3), 2),
+        steps: 3 }),
       alice.refundChannel({ nonce: 9, channel: open.channelId }),
     ];
     for (const { tx, hash } of cases) assert.equal(txHash(tx), hash, tx.payload.type);
@@ -69,13 +70,16 @@ describe('explorer modules', () => {
   test('amounts, rates, ages and hashes read as a person expects', () => {
     const amounts = [
       [0n, '0 RILO'], ['1', '0.000000000001 RILO'], [RILO, '1 RILO'], [15n * RILO / 10n, '1.5 RILO'],
-      ['8000000000000', '8 RILO'], [2n ** 128n - 1n, `${['340', '282', '366', '920', '938', '463', '463', '374', '607'].join('\u2009')}.431768211455 RILO`],
+      ['8000000000000', '8 RILO'],
+      [2n ** 128n - 1n, `${['340', '282', '366', '920', '938', '463', '463', '374', '607'].join('\u2009')}.431768211455 RILO`],
       [12, '0.000000000012 RILO'], ['-5', '?'], ['1.5', '?'], [1.5, '?'], [null, '?'],
     ];
     for (const [value, text] of amounts) assert.equal(formatRilo(value), text, String(value));
-    const rates = [[0, '0.00 H/s'], [12.345, '12.3 H/s'], [1234, '1.23 kH/s'], [5.5e9, '5.50 GH/s'], [NaN, '–'], [Infinity, '–']];
+    const rates = [[0, '0.00 H/s'], [12.345, '12.3 H/s'], [1234, '1.23 kH/s'], [5.5e9, '5.50 GH/s'], [NaN, '–'],
+      [Infinity, '–']];
     for (const [value, text] of rates) assert.equal(formatHashRate(value), text, String(value));
-    const ages = [[95, 100, '5 s ago'], [0, 200, '3 min 20 s ago'], [0, 7500, '2 h 5 min ago'], [0, 90000, '1 d 1 h ago'], [110, 100, 'in 10 s']];
+    const ages = [[95, 100, '5 s ago'], [0, 200, '3 min 20 s ago'], [0, 7500, '2 h 5 min ago'], [0, 90000, '1 d 1 h ago'],
+      [110, 100, 'in 10 s']];
     for (const [then, now, text] of ages) assert.equal(formatAgo(then, now), text);
     assert.equal(middleEllipsis('a'.repeat(21), 10), 'a'.repeat(21));
     assert.equal(middleEllipsis(`${'a'.repeat(11)}b${'c'.repeat(11)}`, 10), `${'a'.repeat(10)}…${'c'.repeat(10)}`);
@@ -107,7 +111,9 @@ describe('explorer modules', () => {
 
 const chromium = findChromium();
 
-describe('explorer in a browser', { skip: chromium ? false : 'chromium is not installed (apt-get install chromium)' }, () => {
+const skipBrowser = chromium ? false : 'chromium is not installed (apt-get install chromium)';
+
+describe('explorer in a browser', { skip: skipBrowser }, () => {
   const miner = new NodeProcess({ args: ['--mine', '--block-pace', '1'] });
   const idle = new NodeProcess();
   const alice = Wallet.fromByte(0xa5);
@@ -198,7 +204,7 @@ describe('explorer in a browser', { skip: chromium ? false : 'chromium is not in
     }
     for (const query of ['99999999', 'f'.repeat(64), 'rilo1qqqq', 'hello there', `0x${'0'.repeat(63)}`]) {
       await explorer.search(query);
-      assert.match(await explorer.mainText(), new RegExp(`Not found: nothing on this chain is named “${query}”`), query);
+      assert.ok((await explorer.mainText()).includes(`Not found: nothing on this chain is named “${query}”`), query);
     }
     explorer.assertNoErrors();
   });
@@ -218,9 +224,9 @@ describe('explorer in a browser', { skip: chromium ? false : 'chromium is not in
     assert.deepEqual(shownTxs, block.txs.map((tx) => txHash(tx)));
     assert.ok(shownTxs.includes(pay.hash));
     await explorer.page.click(`a[href="#/block/${blockHeight - 1}"]`);
-    await explorer.page.waitForFunction((h) => document.title.startsWith(`Block #${h} `), blockHeight - 1, { timeout: 10000 });
+    await explorer.waitForTitle(`Block #${blockHeight - 1} `);
     await explorer.page.goBack();
-    await explorer.page.waitForFunction((h) => document.title.startsWith(`Block #${h} `), blockHeight, { timeout: 10000 });
+    await explorer.waitForTitle(`Block #${blockHeight} `);
     await explorer.page.screenshot({ path: path.join(SCREENSHOTS, 'block.png'), fullPage: true });
     explorer.assertNoErrors();
   });

@@ -60,6 +60,11 @@ export function explorerPage(page, errors) {
       }, null, { timeout: WAIT_MS });
     },
 
+    // Waits until the page shown has a title beginning with `prefix`.
+    waitForTitle(prefix) {
+      return page.waitForFunction((p) => document.title.startsWith(p), prefix, { timeout: WAIT_MS });
+    },
+
     // The text of the page's main area.
     mainText() {
       return page.locator('main').innerText({ timeout: WAIT_MS });

@@ -26,7 +26,8 @@ function scaleFor(values, { allowLog = true } = {}) {
   const lo = log ? Math.log(min) : 0;
   const hi = log ? Math.log(max) : max;
   const span = hi - lo || 1;
-  return { log, min: log ? min : 0, max, y: (v) => PANEL_HEIGHT - ((log ? Math.log(Math.max(v, 1)) : v) - lo) / span * PANEL_HEIGHT };
+  const position = (v) => ((log ? Math.log(Math.max(v, 1)) : v) - lo) / span;
+  return { log, min: log ? min : 0, max, y: (v) => PANEL_HEIGHT - position(v) * PANEL_HEIGHT };
 }
 
 function panel(top, title, scale, formatValue) {

@@ -1,6 +1,8 @@
 // An address: balance, nonces, recent history with directions, and its channels.
 import { channelTable } from '../channel_table.js';
-import { addressHref, ageView, blockHref, channelHref, dataTable, el, fieldList, hashView, section, txHref } from '../dom.js';
+import {
+  addressHref, ageView, blockHref, channelHref, dataTable, el, fieldList, hashView, section, txHref,
+} from '../dom.js';
 import { formatCount, formatRilo } from '../format.js';
 import { kindBadge } from '../tx_table.js';
 import { amountOf, channelIdOf, feeOf } from '../tx_facts.js';

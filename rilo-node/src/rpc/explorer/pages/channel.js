@@ -26,13 +26,16 @@ function channelFields(c) {
 /** Builds the page of the channel with this id. */
 export async function channelPage({ reader }, id) {
   const channel = await reader.channel(id.replace(/^0x/i, '').toLowerCase());
-  if (!channel) return { node: section('Channel', notice(`Channel not found: ${id}`, 'warn')), title: 'Channel not found' };
+  if (!channel) {
+    return { node: section('Channel', notice(`Channel not found: ${id}`, 'warn')), title: 'Channel not found' };
+  }
   const fields = el('div', {}, channelFields(channel));
   const update = async () => {
     const now = await reader.channel(channel.channel_id);
     if (now) fields.replaceChildren(channelFields(now));
   };
-  return { node: el('div', { class: 'page channel' }, section('Channel', fields, rawJson(channel))), update, title: 'Channel' };
+  const node = el('div', { class: 'page channel' }, section('Channel', fields, rawJson(channel)));
+  return { node, update, title: 'Channel' };
 }
 
 /** Builds the list of the most recently opened channels. */
@@ -40,5 +43,6 @@ export async function channelsPage({ reader }) {
   const list = async () => channelTable(await reader.channels(100), 'No channel has been opened yet.');
   const box = el('div', {}, await list());
   const update = async () => box.replaceChildren(await list());
-  return { node: el('div', { class: 'page channels' }, section('Channels, newest first', box)), update, title: 'Channels' };
+  const node = el('div', { class: 'page channels' }, section('Channels, newest first', box));
+  return { node, update, title: 'Channels' };
 }

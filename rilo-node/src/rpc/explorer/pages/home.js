@@ -51,7 +51,8 @@ export async function homePage({ reader }) {
   overview.classList.add('stats');
   const chartBox = el('div', { class: 'chart-box' });
   const blocks = liveTable(BLOCK_COLUMNS, { keyOf: (h) => h.hash, cellsOf: blockCells, empty: 'No blocks yet.' });
-  const pending = liveTable(TX_COLUMNS, { keyOf: txHash, cellsOf: (tx) => txCells(tx), empty: 'The mempool is empty.' });
+  const pending = liveTable(TX_COLUMNS,
+    { keyOf: txHash, cellsOf: (tx) => txCells(tx), empty: 'The mempool is empty.' });
   const node = el('div', { class: 'page home' },
     section('Chain', overview),
     section('Recent blocks', chartBox),

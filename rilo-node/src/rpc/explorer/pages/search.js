@@ -14,6 +14,7 @@ export async function searchPage({ reader }, query) {
     location.replace(route);
     return { node: el('p', { class: 'muted' }, 'Opening…'), title: 'Search' };
   }
-  const text = `Not found: nothing on this chain is named “${query}”. Try a block height, a block or transaction hash, an address (rilo1…) or a channel id.`;
+  const text = `Not found: nothing on this chain is named “${query}”. Try a block height, a block or `
+    + 'transaction hash, an address (rilo1…) or a channel id.';
   return { node: section('Search', notice(text, 'warn')), title: 'Not found' };
 }

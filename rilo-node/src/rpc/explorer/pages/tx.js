@@ -11,8 +11,12 @@ const link = (address) => hashView(address, { href: address && addressHref(addre
 function kindFields(p) {
   switch (p.type) {
     case 'OpenChannel':
-      return [['maxSteps', 'Steps', formatCount(p.max_steps)], ['unitPrice', 'Price per step', formatRilo(p.unit_price_pulse)],
-        ['expiresAt', 'Expires', formatTime(p.expires_at)], ['root', 'Hash-chain root', hashView(p.root_hash_hex, { short: false })]];
+      return [
+        ['maxSteps', 'Steps', formatCount(p.max_steps)],
+        ['unitPrice', 'Price per step', formatRilo(p.unit_price_pulse)],
+        ['expiresAt', 'Expires', formatTime(p.expires_at)],
+        ['root', 'Hash-chain root', hashView(p.root_hash_hex, { short: false })],
+      ];
     case 'CloseChannel':
       return [['steps', 'Steps settled', formatCount(p.steps)],
         ['preimage', 'Final preimage', hashView(p.final_preimage_hex, { short: false })]];
@@ -49,7 +53,8 @@ function txFields(found) {
 export async function txPage({ reader }, arg) {
   const found = await reader.tx(arg);
   if (!found.found) {
-    return { node: section('Transaction', notice(`Transaction not found: ${arg}`, 'warn')), title: 'Transaction not found' };
+    const node = section('Transaction', notice(`Transaction not found: ${arg}`, 'warn'));
+    return { node, title: 'Transaction not found' };
   }
   const fields = el('div', {}, txFields(found));
   const node = el('div', { class: 'page tx' }, section('Transaction', fields, rawJson(found.tx)));
