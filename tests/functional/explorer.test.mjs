@@ -133,12 +133,20 @@ describe('explorer in a browser', { skip: skipBrowser }, () => {
     }, { timeoutMs: 30000, intervalMs: 100 });
   }
 
-  // A fresh tab on `route` of the explorer served locally, pointed at `node`.
-  async function openPage(route, node = miner) {
+  // A fresh tab on `route` of the explorer served locally, pointed at `node`; `answer` (if
+  // given) may answer a JSON-RPC call itself by returning the response text, as a newer node would.
+  async function openPage(route, { node = miner, answer } = {}) {
     const page = await browser.context.newPage();
     page.on('request', (req) => {
       if (!isLocalUrl(req.url())) foreignRequests.push(req.url());
     });
+    if (answer) {
+      await page.route(`${nodeUrl(node)}/rpc`, async (r) => {
+        const text = answer(JSON.parse(r.request().postData()));
+        if (text === undefined) await r.continue();
+        else await r.fulfill({ contentType: 'application/json', headers: { 'access-control-allow-origin': '*' }, body: text });
+      });
+    }
     const errors = [];
     page.on('pageerror', (err) => errors.push(err.message));
     const explorer = explorerPage(page, errors);
@@ -209,17 +217,56 @@ describe('explorer in a browser', { skip: skipBrowser }, () => {
     explorer.assertNoErrors();
   });
 
+  test('with the newer methods: headers for the chart, blocks by hash, and amounts beyond 2^53', async () => {
+    const reply = (id, result) => `{"jsonrpc":"2.0","id":${id},"result":${result}}`;
+    const fakeHash = (h) => h.toString(16).padStart(64, 'c');
+    const real = await miner.result('rilo_getBlock', { height: 1 });
+    const huge = 2n ** 100n + 1n;
+    const answer = ({ id, method, params }) => {
+      if (method === 'rilo_listBlockHeaders') {
+        const headers = Array.from({ length: params.count }, (_, i) => params.fromHeight + i).map((height) => ({
+          height, hash: fakeHash(height), timestamp: 1000 + 10 * height, difficulty: 5000, txCount: 0,
+          minerAddress: alice.address }));
+        return reply(id, JSON.stringify({ headers }));
+      }
+      if (method === 'rilo_getBlockByHash') {
+        return reply(id, params.hash === 'cd'.repeat(32) ? JSON.stringify(real) : 'null');
+      }
+      if (method === 'rilo_getChannel') {
+        const record = JSON.stringify({ channel_id: 'ef'.repeat(32), sender: alice.address, recipient: bob.address,
+          deposit_pulse: 'HUGE', root_hash_hex: '00'.repeat(32), max_steps: 1, unit_price_pulse: 'HUGE',
+          expires_at: 1, status: 'OPEN', settled_amount_pulse: 0, steps_settled: 0, opened_height: 1 });
+        return reply(id, params.channelId === 'ef'.repeat(32) ? record.replaceAll('"HUGE"', String(huge)) : 'null');
+      }
+      return undefined;
+    };
+    const explorer = await openPage('#/', { answer });
+    const height = await explorer.waitForNumber('height', (h) => h > 0);
+    assert.equal(await explorer.field('meanInterval'), '10.0 s');
+    await explorer.page.waitForSelector(`tr[data-key="${fakeHash(height)}"]`, { timeout: 10000 });
+    const chartText = await explorer.page.locator('svg.chart').textContent();
+    assert.match(chartText, new RegExp(`#${Math.max(1, height - 299)}.*#${height}`));
+    await explorer.search(`0x${'CD'.repeat(32)}`);
+    assert.equal(await explorer.page.evaluate(() => location.hash), `#/block/${'cd'.repeat(32)}`);
+    assert.equal(await explorer.hashValue('hash'), real.hash);
+    await explorer.search('ef'.repeat(32));
+    assert.deepEqual(await explorer.fields({ texts: ['deposit', 'unitPrice'] }),
+      { deposit: formatRilo(huge), unitPrice: formatRilo(huge) });
+    explorer.assertNoErrors();
+  });
+
   test('a block page shows the header, the miner\'s take and the transactions the RPC gives', async () => {
     const { blockHeight } = await miner.result('rilo_getTx', { txHash: pay.hash });
     const block = await miner.result('rilo_getBlock', { height: blockHeight });
+    await miner.waitForHeight(blockHeight + 1);
     const explorer = await openPage(`#/block/${blockHeight}`);
-    await explorer.page.waitForSelector('[data-field="hash"]', { timeout: 10000 });
-    assert.equal(await explorer.hashValue('hash'), block.hash);
-    assert.equal(await explorer.hashValue('parent'), block.header.prev_hash);
-    assert.equal(await explorer.hashValue('miner'), block.header.miner_address);
-    assert.equal(await explorer.field('reward'), formatRilo(block.header.reward_pulse));
     const fees = block.txs.reduce((sum, tx) => sum + BigInt(tx.payload.fee_pulse), 0n);
-    assert.equal(await explorer.field('fees'), formatRilo(fees));
+    assert.deepEqual(await explorer.fields({ texts: ['height', 'reward', 'fees', 'burned', 'child'],
+      hashes: ['hash', 'parent', 'miner', 'stateRoot'] }), {
+      height: String(blockHeight), reward: formatRilo(block.header.reward_pulse), fees: formatRilo(fees),
+      burned: formatRilo(block.header.burned_pulse), child: `#${blockHeight + 1}`, hash: block.hash,
+      parent: block.header.prev_hash, miner: block.header.miner_address, stateRoot: block.header.state_root,
+    });
     const shownTxs = await explorer.columnText('main table.data', 'hash', 'data-value');
     assert.deepEqual(shownTxs, block.txs.map((tx) => txHash(tx)));
     assert.ok(shownTxs.includes(pay.hash));
@@ -234,31 +281,27 @@ describe('explorer in a browser', { skip: skipBrowser }, () => {
   test('a transaction page shows kind, parties, amounts, fee, block and the raw JSON', async () => {
     const found = await miner.result('rilo_getTx', { txHash: pay.hash });
     const explorer = await openPage(`#/tx/${pay.hash}`);
-    await explorer.page.waitForSelector('[data-field="kind"]', { timeout: 10000 });
-    assert.equal(await explorer.field('kind'), 'Transfer');
-    assert.equal(await explorer.hashValue('from'), alice.address);
-    assert.equal(await explorer.hashValue('to'), bob.address);
-    assert.equal(await explorer.field('amount'), '3.000000000007 RILO');
-    assert.equal(await explorer.field('fee'), formatRilo(BASE_FEE));
-    assert.equal(await explorer.field('block'), `#${found.blockHeight}`);
-    assert.ok(Number(await explorer.field('confirmations')) >= found.confirmations);
+    const shown = await explorer.fields({ texts: ['kind', 'status', 'amount', 'fee', 'block', 'confirmations'],
+      hashes: ['hash', 'from', 'to'] });
+    assert.ok(Number(shown.confirmations) >= found.confirmations, shown.confirmations);
+    assert.deepEqual(shown, { kind: 'Transfer', status: 'Confirmed', amount: '3.000000000007 RILO',
+      fee: formatRilo(BASE_FEE), block: `#${found.blockHeight}`, confirmations: shown.confirmations, hash: pay.hash,
+      from: alice.address, to: bob.address });
     await explorer.page.click('details.raw summary');
     assert.deepEqual(JSON.parse(await explorer.page.locator('details.raw pre').innerText()), pay.tx);
 
     await explorer.goto(`${server.url}?node=${encodeURIComponent(nodeUrl(miner))}#/tx/${open.hash}`);
-    await explorer.page.waitForSelector('[data-field="channel"]', { timeout: 10000 });
-    assert.equal(await explorer.field('kind'), 'Open channel');
-    assert.equal(await explorer.hashValue('channel'), open.channelId);
+    assert.deepEqual(await explorer.fields({ texts: ['kind', 'amount'], hashes: ['channel', 'to'] }),
+      { kind: 'Open channel', amount: formatRilo(10n * BASE_FEE), channel: open.channelId, to: bob.address });
     explorer.assertNoErrors();
   });
 
   test('an address page shows balance, nonces, history with directions and its channel', async () => {
     const explorer = await openPage(`#/address/${alice.address}`);
-    await explorer.page.waitForSelector('[data-field="balance"]', { timeout: 10000 });
     const balance = 10n * RILO - 10n * BASE_FEE - (3n * RILO + 7n) - 2n * BASE_FEE;
     assert.equal((await miner.result('rilo_getBalance', { address: alice.address })).balancePulse, String(balance));
-    assert.equal(await explorer.field('balance'), formatRilo(balance));
-    assert.equal(await explorer.field('nextNonce'), '2');
+    assert.deepEqual(await explorer.fields({ texts: ['balance', 'confirmedNonce', 'nextNonce', 'pending'] }),
+      { balance: formatRilo(balance), confirmedNonce: '2', nextNonce: '2', pending: '0' });
     const history = (await miner.result('rilo_listAddressTxs', { address: alice.address })).txs;
     const [historyTable, channelsTable] = ['main section:nth-of-type(2) table', 'main section:nth-of-type(3) table'];
     assert.deepEqual(await explorer.columnText(historyTable, 'hash', 'data-value'), history.map((t) => t.txHash));
@@ -270,12 +313,11 @@ describe('explorer in a browser', { skip: skipBrowser }, () => {
   test('the channel page and the channel list show the record', async () => {
     const record = await miner.result('rilo_getChannel', { channelId: open.channelId });
     const explorer = await openPage(`#/channel/${open.channelId}`);
-    await explorer.page.waitForSelector('[data-field="status"]', { timeout: 10000 });
-    assert.equal(await explorer.field('status'), 'OPEN');
-    assert.equal(await explorer.hashValue('sender'), alice.address);
-    assert.equal(await explorer.hashValue('recipient'), bob.address);
-    assert.equal(await explorer.field('deposit'), formatRilo(record.deposit_pulse));
-    assert.equal(await explorer.field('opened'), `#${record.opened_height}`);
+    assert.deepEqual(await explorer.fields({ texts: ['status', 'deposit', 'unitPrice', 'maxSteps', 'opened'],
+      hashes: ['id', 'sender', 'recipient'] }), {
+      status: 'OPEN', deposit: formatRilo(10n * BASE_FEE), unitPrice: formatRilo(BASE_FEE), maxSteps: '10',
+      opened: `#${record.opened_height}`, id: open.channelId, sender: alice.address, recipient: bob.address,
+    });
     await explorer.page.click('nav a[href="#/channels"]');
     await explorer.page.waitForSelector(`main [data-value="${open.channelId}"]`, { timeout: 10000 });
     explorer.assertNoErrors();

@@ -27,6 +27,16 @@ export function explorerPage(page, errors) {
       return field(key).locator('[data-value]').first().getAttribute('data-value', { timeout: WAIT_MS });
     },
 
+    // The fields named in `texts` (their visible text) and `hashes` (the full value shown), as one
+    // object by key, once the first of them is on the page.
+    async fields({ texts = [], hashes = [] }) {
+      await field(texts[0] ?? hashes[0]).waitFor({ timeout: WAIT_MS });
+      const out = {};
+      for (const key of texts) out[key] = await this.field(key);
+      for (const key of hashes) out[key] = await this.hashValue(key);
+      return out;
+    },
+
     // Waits until the number a field shows passes `accept`; returns it.
     async waitForNumber(key, accept) {
       const deadline = Date.now() + WAIT_MS;
