@@ -25,6 +25,7 @@ import { NodeProcess, waitFor } from './node_harness.mjs';
 import { BASE_FEE, hex, keccakChain, Wallet } from './wallet.mjs';
 
 const RILO = 10n ** 12n;
+const CORS = { 'access-control-allow-origin': '*' };
 const SCREENSHOTS = fileURLToPath(new URL('../../build/explorer-screenshots/', import.meta.url));
 
 describe('explorer modules', () => {
@@ -71,15 +72,15 @@ describe('explorer modules', () => {
     const amounts = [
       [0n, '0 RILO'], ['1', '0.000000000001 RILO'], [RILO, '1 RILO'], [15n * RILO / 10n, '1.5 RILO'],
       ['8000000000000', '8 RILO'],
-      [2n ** 128n - 1n, `${['340', '282', '366', '920', '938', '463', '463', '374', '607'].join('\u2009')}.431768211455 RILO`],
+      [2n ** 128n - 1n, `${'340282366920938463463374607'.match(/\d{3}/g).join('\u2009')}.431768211455 RILO`],
       [12, '0.000000000012 RILO'], ['-5', '?'], ['1.5', '?'], [1.5, '?'], [null, '?'],
     ];
     for (const [value, text] of amounts) assert.equal(formatRilo(value), text, String(value));
     const rates = [[0, '0.00 H/s'], [12.345, '12.3 H/s'], [1234, '1.23 kH/s'], [5.5e9, '5.50 GH/s'], [NaN, '–'],
       [Infinity, '–']];
     for (const [value, text] of rates) assert.equal(formatHashRate(value), text, String(value));
-    const ages = [[95, 100, '5 s ago'], [0, 200, '3 min 20 s ago'], [0, 7500, '2 h 5 min ago'], [0, 90000, '1 d 1 h ago'],
-      [110, 100, 'in 10 s']];
+    const ages = [[95, 100, '5 s ago'], [0, 200, '3 min 20 s ago'], [0, 7500, '2 h 5 min ago'],
+      [0, 90000, '1 d 1 h ago'], [110, 100, 'in 10 s']];
     for (const [then, now, text] of ages) assert.equal(formatAgo(then, now), text);
     assert.equal(middleEllipsis('a'.repeat(21), 10), 'a'.repeat(21));
     assert.equal(middleEllipsis(`${'a'.repeat(11)}b${'c'.repeat(11)}`, 10), `${'a'.repeat(10)}…${'c'.repeat(10)}`);
@@ -144,7 +145,7 @@ describe('explorer in a browser', { skip: skipBrowser }, () => {
       await page.route(`${nodeUrl(node)}/rpc`, async (r) => {
         const text = answer(JSON.parse(r.request().postData()));
         if (text === undefined) await r.continue();
-        else await r.fulfill({ contentType: 'application/json', headers: { 'access-control-allow-origin': '*' }, body: text });
+        else await r.fulfill({ contentType: 'application/json', headers: CORS, body: text });
       });
     }
     const errors = [];
@@ -212,7 +213,8 @@ describe('explorer in a browser', { skip: skipBrowser }, () => {
     }
     for (const query of ['99999999', 'f'.repeat(64), 'rilo1qqqq', 'hello there', `0x${'0'.repeat(63)}`]) {
       await explorer.search(query);
-      assert.ok((await explorer.mainText()).includes(`Not found: nothing on this chain is named “${query}”`), query);
+      const text = await explorer.mainText();
+      assert.ok(text.includes(`Not found: nothing on this chain is named “${query}”`), `${query}: ${text}`);
     }
     explorer.assertNoErrors();
   });
