@@ -104,7 +104,8 @@ describe('explorer modules', () => {
     const routes = [
       ['', { page: 'home', arg: '' }], ['#/', { page: 'home', arg: '' }], ['#/block/12', { page: 'block', arg: '12' }],
       [`#/tx/${hash}`, { page: 'tx', arg: hash }], ['#/channels', { page: 'channels', arg: '' }],
-      ['#/search/a%20b', { page: 'search', arg: 'a b' }], ['#/nowhere/1', { page: 'home', arg: '' }],
+      ['#/search/a%20b', { page: 'search', arg: 'a b' }], ['#/search/100%', { page: 'search', arg: '100%' }],
+      ['#/nowhere/1', { page: 'home', arg: '' }],
     ];
     for (const [hashText, expected] of routes) assert.deepEqual(parseRoute(hashText), expected, hashText);
   });
@@ -292,10 +293,12 @@ describe('explorer in a browser', { skip: skipBrowser }, () => {
     await explorer.page.click('details.raw summary');
     assert.deepEqual(JSON.parse(await explorer.page.locator('details.raw pre').innerText()), pay.tx);
 
-    await explorer.goto(`${server.url}?node=${encodeURIComponent(nodeUrl(miner))}#/tx/${open.hash}`);
-    assert.deepEqual(await explorer.fields({ texts: ['kind', 'amount'], hashes: ['channel', 'to'] }),
-      { kind: 'Open channel', amount: formatRilo(10n * BASE_FEE), channel: open.channelId, to: bob.address });
     explorer.assertNoErrors();
+
+    const opening = await openPage(`#/tx/${open.hash}`);
+    assert.deepEqual(await opening.fields({ texts: ['kind', 'amount'], hashes: ['channel', 'to'] }),
+      { kind: 'Open channel', amount: formatRilo(10n * BASE_FEE), channel: open.channelId, to: bob.address });
+    opening.assertNoErrors();
   });
 
   test('an address page shows balance, nonces, history with directions and its channel', async () => {
@@ -328,7 +331,7 @@ describe('explorer in a browser', { skip: skipBrowser }, () => {
   test('the node field switches nodes, is remembered, and pending transactions show', async () => {
     const pending = await idle.result('rilo_faucet', { address: bob.address, amountPulse: '5' });
     const explorer = await openPage('#/');
-    await explorer.page.fill('#node-url', nodeUrl(idle));
+    await explorer.page.fill('#node-url', `127.0.0.1:${idle.rpcPort}`);
     await explorer.page.click('#node-form button');
     await explorer.page.waitForSelector(`tr[data-key="${pending.txHash}"]`, { timeout: 10000 });
     assert.equal(await explorer.field('mempool'), '1');

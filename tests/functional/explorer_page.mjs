@@ -13,8 +13,8 @@ export function explorerPage(page, errors) {
     // Loads the URL and waits until the explorer has shown its first page.
     async goto(url) {
       await page.goto(url, { timeout: WAIT_MS });
-      await page.waitForFunction(() => document.getElementById('explorer-ready')
-        && !document.getElementById('view').hasAttribute('aria-busy'), null, { timeout: WAIT_MS });
+      await page.waitForFunction(() => !document.getElementById('view').hasAttribute('aria-busy'), null,
+        { timeout: WAIT_MS });
     },
 
     // The visible text of a field.

@@ -1,7 +1,7 @@
 // The explorer's entry: wires the node field, the search box and the router, polls the
 // node for its tip and hands every new snapshot to the page on show.
 import { ChainReader } from './chain_reader.js';
-import { el, notice, section } from './dom.js';
+import { notice, section } from './dom.js';
 import { formatAgo, formatCount } from './format.js';
 import { initialNodeUrl, normaliseNodeUrl, rememberNodeUrl } from './node_url.js';
 import { addressPage } from './pages/address.js';
@@ -95,9 +95,9 @@ document.getElementById('search-form').addEventListener('submit', (event) => {
 });
 
 window.addEventListener('hashchange', showPage);
-connect(normaliseNodeUrl(initialNodeUrl(location)) ?? initialNodeUrl(location));
+const startUrl = initialNodeUrl(location);
+connect(normaliseNodeUrl(startUrl) ?? startUrl);
 await poll();
 await showPage();
 setInterval(poll, POLL_MS);
 setInterval(tickAges, 1000);
-document.body.append(el('span', { hidden: true, id: 'explorer-ready' }));

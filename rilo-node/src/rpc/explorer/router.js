@@ -3,9 +3,16 @@
 
 const PAGES = new Set(['block', 'tx', 'address', 'channel', 'channels', 'search']);
 
+function decoded(text) {
+  try {
+    return decodeURIComponent(text);
+  } catch {
+    return text; // a stray "%" is taken as written
+  }
+}
+
 /** The route of a location hash: { page, arg }; unknown hashes give the home page. */
 export function parseRoute(hash) {
   const [, page = '', ...rest] = String(hash).replace(/^#/, '').split('/');
-  const arg = decodeURIComponent(rest.join('/'));
-  return PAGES.has(page) ? { page, arg } : { page: 'home', arg: '' };
+  return PAGES.has(page) ? { page, arg: decoded(rest.join('/')) } : { page: 'home', arg: '' };
 }
