@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, afterEach, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { bech32m } from 'bech32';
@@ -121,6 +121,7 @@ describe('explorer in a browser', { skip: skipBrowser }, () => {
   const alice = Wallet.fromByte(0xa5);
   const bob = Wallet.fromByte(0xb5);
   const foreignRequests = [];
+  const openTabs = []; // closed after each test, so no forgotten tab keeps polling
   let server;
   let browser;
   let open; // the channel Alice opens to Bob
@@ -139,6 +140,7 @@ describe('explorer in a browser', { skip: skipBrowser }, () => {
   // given) may answer a JSON-RPC call itself by returning the response text, as a newer node would.
   async function openPage(route, { node = miner, answer } = {}) {
     const page = await browser.context.newPage();
+    openTabs.push(page);
     page.on('request', (req) => {
       if (!isLocalUrl(req.url())) foreignRequests.push(req.url());
     });
@@ -169,6 +171,10 @@ describe('explorer in a browser', { skip: skipBrowser }, () => {
     await confirmed(open.hash);
     await confirmed(pay.hash);
     mkdirSync(SCREENSHOTS, { recursive: true });
+  });
+
+  afterEach(async () => {
+    await Promise.all(openTabs.splice(0).map((tab) => tab.close()));
   });
 
   after(async () => {
