@@ -13,7 +13,7 @@ import { sha3_256 } from '@noble/hashes/sha3.js';
 
 import { bech32mDecode, bech32mEncode } from '../../rilo-node/src/rpc/explorer/bech32m.js';
 import { formatAgo, formatHashRate, formatRilo, middleEllipsis } from '../../rilo-node/src/rpc/explorer/format.js';
-import { sha3_256 as ourSha3 } from '../../rilo-node/src/rpc/explorer/keccak.js';
+import { sha3_256 as ourSha3 } from '../../rilo-node/src/rpc/explorer/sha3.js';
 import { meanInterval } from '../../rilo-node/src/rpc/explorer/pages/home.js';
 import { parseRoute } from '../../rilo-node/src/rpc/explorer/router.js';
 import { classifyQuery } from '../../rilo-node/src/rpc/explorer/search.js';

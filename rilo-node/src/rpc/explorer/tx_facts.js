@@ -3,7 +3,7 @@
 import { bech32mDecode, bech32mEncode } from './bech32m.js';
 import { ascii, concatBytes, fromHex, toHex, uintBE } from './bytes.js';
 import { toPulse } from './format.js';
-import { sha3_256 } from './keccak.js';
+import { sha3_256 } from './sha3.js';
 
 const KIND_BYTES = { Transfer: 1, OpenChannel: 2, CloseChannel: 3, RefundChannel: 4 };
 const KIND_LABELS = {
