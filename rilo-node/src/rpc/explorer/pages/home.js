@@ -45,7 +45,7 @@ export async function homePage({ reader }) {
   const overview = fieldList([
     stat('height', 'Height'), stat('tipHash', 'Tip hash'), stat('difficulty', 'Difficulty'),
     stat('sinceLast', 'Since the last block'), stat('meanInterval', `Mean interval (last ${MEAN_OVER_BLOCKS})`),
-    stat('hashRate', 'Network hash rate'), stat('mempool', 'Pending transactions'), stat('peers', 'Peers'),
+    stat('hashRate', 'Hash rate (estimate)'), stat('mempool', 'Pending transactions'), stat('peers', 'Peers'),
     stat('minted', 'Minted'), stat('burned', 'Burned'),
   ]);
   overview.classList.add('stats');
@@ -59,13 +59,18 @@ export async function homePage({ reader }) {
     section('Latest blocks', blocks.node), section('Pending transactions', pending.node));
 
   let shownTip = null;
-  const set = (key, content) => stats[key].replaceChildren(content);
+  // Replaces a value only when what it shows changed, so links and copy buttons stay put.
+  const set = (key, content, identity = typeof content === 'string' ? content : content.textContent) => {
+    if (stats[key].dataset.shown === identity) return;
+    stats[key].dataset.shown = identity;
+    stats[key].replaceChildren(content);
+  };
   const update = async (info) => {
     set('height', el('a', { href: blockHref(info.height) }, formatCount(info.height)));
     set('tipHash', hashView(info.tipHash, { href: blockHref(info.height), keep: 6 }));
     set('difficulty', formatCount(info.difficulty));
     set('mempool', formatCount(info.mempoolCount));
-    set('peers', formatCount(info.peerCount));
+    set('peers', el('span', { title: info.peers.join(', ') }, formatCount(info.peerCount)), info.peers.join(','));
     set('minted', formatRilo(info.totalMintedPulse));
     set('burned', formatRilo(info.totalBurnedPulse));
     const txs = await reader.pendingTxs(info.mempoolCount);
@@ -74,7 +79,7 @@ export async function homePage({ reader }) {
     const headers = await reader.recentHeaders(info.height, CHART_BLOCKS);
     shownTip = info.tipHash;
     const mean = meanInterval(headers);
-    set('sinceLast', ageView(headers.at(-1)?.timestamp));
+    set('sinceLast', ageView(headers.at(-1)?.timestamp), String(headers.at(-1)?.timestamp));
     set('meanInterval', formatInterval(mean));
     set('hashRate', formatHashRate(Number(info.difficulty) / mean));
     chartBox.replaceChildren(blockChart(headers.filter((h) => Number(h.height) > 0)));
