@@ -42,7 +42,6 @@ async function showPage() {
   let shown;
   try {
     shown = await PAGES[page]({ reader: app.reader, info: app.info }, arg);
-    if (app.info) await shown.update?.(app.info);
   } catch (err) {
     shown = { node: section('Cannot show this page', notice(err.message, 'error')), title: 'Error' };
   }

@@ -38,8 +38,8 @@ const blockCells = (h) => ({
   difficulty: formatCount(h.difficulty),
 });
 
-/** Builds the home page; its `update(info)` refreshes everything that changed. */
-export async function homePage({ reader }) {
+/** Builds the home page, filled from `info` when known; its `update(info)` refreshes what changed. */
+export async function homePage({ reader, info }) {
   const stats = {};
   const stat = (key, label) => [key, label, (stats[key] = el('span', {}, '…'))];
   const overview = fieldList([
@@ -65,25 +65,27 @@ export async function homePage({ reader }) {
     stats[key].dataset.shown = identity;
     stats[key].replaceChildren(content);
   };
-  const update = async (info) => {
-    set('height', el('a', { href: blockHref(info.height) }, formatCount(info.height)));
-    set('tipHash', hashView(info.tipHash, { href: blockHref(info.height), keep: 6 }));
-    set('difficulty', formatCount(info.difficulty));
-    set('mempool', formatCount(info.mempoolCount));
-    set('peers', el('span', { title: info.peers.join(', ') }, formatCount(info.peerCount)), info.peers.join(','));
-    set('minted', formatRilo(info.totalMintedPulse));
-    set('burned', formatRilo(info.totalBurnedPulse));
-    const txs = await reader.pendingTxs(info.mempoolCount);
+  const update = async (snapshot) => {
+    set('height', el('a', { href: blockHref(snapshot.height) }, formatCount(snapshot.height)));
+    set('tipHash', hashView(snapshot.tipHash, { href: blockHref(snapshot.height), keep: 6 }));
+    set('difficulty', formatCount(snapshot.difficulty));
+    set('mempool', formatCount(snapshot.mempoolCount));
+    const peers = snapshot.peers.join(', ');
+    set('peers', el('span', { title: peers }, formatCount(snapshot.peerCount)), peers);
+    set('minted', formatRilo(snapshot.totalMintedPulse));
+    set('burned', formatRilo(snapshot.totalBurnedPulse));
+    const txs = await reader.pendingTxs(snapshot.mempoolCount);
     pending.update(txs);
-    if (!info.hasGenesis || info.tipHash === shownTip) return;
-    const headers = await reader.recentHeaders(info.height, CHART_BLOCKS);
-    shownTip = info.tipHash;
+    if (!snapshot.hasGenesis || snapshot.tipHash === shownTip) return;
+    const headers = await reader.recentHeaders(snapshot.height, CHART_BLOCKS);
+    shownTip = snapshot.tipHash;
     const mean = meanInterval(headers);
     set('sinceLast', ageView(headers.at(-1)?.timestamp), String(headers.at(-1)?.timestamp));
     set('meanInterval', formatInterval(mean));
-    set('hashRate', formatHashRate(Number(info.difficulty) / mean));
+    set('hashRate', formatHashRate(Number(snapshot.difficulty) / mean));
     chartBox.replaceChildren(blockChart(headers.filter((h) => Number(h.height) > 0)));
     blocks.update(headers.slice(-LATEST_ROWS).reverse());
   };
+  if (info) await update(info);
   return { node, update, title: 'Rilo explorer' };
 }
