@@ -317,6 +317,8 @@ describe('explorer in a browser', { skip: skipBrowser }, () => {
     const [historyTable, channelsTable] = ['main section:nth-of-type(2) table', 'main section:nth-of-type(3) table'];
     assert.deepEqual(await explorer.columnText(historyTable, 'hash', 'data-value'), history.map((t) => t.txHash));
     assert.deepEqual(await explorer.columnText(historyTable, 'direction'), ['out', 'out', 'in']);
+    assert.deepEqual(await explorer.columnText(historyTable, 'amount'),
+      ['−3.000000000007 RILO', '−0.001 RILO', '+10 RILO']);
     assert.deepEqual(await explorer.columnText(channelsTable, 'id', 'data-value'), [open.channelId]);
     explorer.assertNoErrors();
   });
@@ -331,6 +333,14 @@ describe('explorer in a browser', { skip: skipBrowser }, () => {
     });
     await explorer.page.click('nav a[href="#/channels"]');
     await explorer.page.waitForSelector(`main [data-value="${open.channelId}"]`, { timeout: 10000 });
+    explorer.assertNoErrors();
+  });
+
+  test('a node that cannot be reached is reported over the page', async () => {
+    const explorer = await openPage('#/', { node: { rpcPort: 1 } });
+    await explorer.page.waitForSelector('#problem:not([hidden])', { timeout: 15000 });
+    const text = await explorer.page.locator('#problem').innerText();
+    assert.match(text, /^Cannot reach the node at http:\/\/127\.0\.0\.1:1 /);
     explorer.assertNoErrors();
   });
 

@@ -20,6 +20,7 @@ const PAGES = { home: homePage, block: blockPage, tx: txPage, address: addressPa
 const view = document.getElementById('view');
 const status = document.getElementById('status');
 const nodeField = document.getElementById('node-url');
+const problem = document.getElementById('problem');
 
 const app = { reader: null, info: null, page: null, generation: 0, polling: false };
 
@@ -29,9 +30,13 @@ function connect(url) {
   nodeField.value = url;
 }
 
+// The footer line, and a banner over the page while the node cannot be read.
 function showStatus(text, kind) {
   status.textContent = text;
   status.dataset.state = kind;
+  problem.hidden = kind !== 'error';
+  const sentence = text.charAt(0).toUpperCase() + text.slice(1);
+  problem.textContent = kind === 'error' ? `${sentence}. Check the node address at the bottom of the page.` : '';
 }
 
 async function showPage() {

@@ -18,6 +18,14 @@ const HISTORY_COLUMNS = [
   ['age', 'Age'],
 ];
 
+// Money leaving the address is shown negative, arriving positive; a payment to oneself neither.
+const SIGNS = { in: '+', out: '−' };
+
+function signedAmount(direction, pulse) {
+  const sign = pulse ? SIGNS[direction] ?? '' : '';
+  return el('span', { class: sign && `amount-${direction}` }, `${sign}${formatRilo(pulse)}`);
+}
+
 // The other side of a history entry: the payee or payer, or the channel a settlement touches.
 function counterparty(entry) {
   const p = entry.payload;
@@ -37,7 +45,7 @@ function historyRow(entry) {
     direction: el('span', { class: `badge dir-${entry.direction}` }, entry.direction),
     kind: kindBadge(entry.payload.type),
     counterparty: counterparty(entry),
-    amount: formatRilo(amountOf(tx)),
+    amount: signedAmount(entry.direction, amountOf(tx)),
     fee: formatRilo(feeOf(tx)),
     hash: hashView(entry.txHash, { href: txHref(entry.txHash) }),
     age: entry.confirmed ? ageView(entry.timestamp) : '–',
