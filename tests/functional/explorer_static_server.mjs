@@ -4,6 +4,7 @@ import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+// The explorer's files in this worktree.
 export const EXPLORER_DIR = fileURLToPath(new URL('../../rilo-node/src/rpc/explorer/', import.meta.url));
 
 const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',

@@ -11,6 +11,7 @@ export function headerSummary(block) {
     txCount: block.txs.length, minerAddress: h.miner_address };
 }
 
+/** Read-only questions to one node; every method rejects with the RpcError of a failed call. */
 export class ChainReader {
   /** Reads through `rpc` (an RpcClient). */
   constructor(rpc) {

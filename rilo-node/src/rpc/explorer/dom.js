@@ -55,10 +55,16 @@ export function ageView(timestamp) {
   return el('span', { 'data-ago': timestamp }, formatAgo(timestamp, Date.now() / 1000));
 }
 
-export const blockHref = (heightOrHash) => `#/block/${heightOrHash}`;
-export const txHref = (hash) => `#/tx/${hash}`;
-export const addressHref = (address) => `#/address/${address}`;
-export const channelHref = (id) => `#/channel/${id}`;
+// Routes to the pages; the name is escaped, so whatever a node reports cannot bend the route.
+const route = (page, name) => `#/${page}/${encodeURIComponent(name)}`;
+/** Route to a block's page, by height or hash. */
+export const blockHref = (heightOrHash) => route('block', heightOrHash);
+/** Route to a transaction's page. */
+export const txHref = (hash) => route('tx', hash);
+/** Route to an address's page. */
+export const addressHref = (address) => route('address', address);
+/** Route to a channel's page. */
+export const channelHref = (id) => route('channel', id);
 
 /** A list of label/value rows; each value carries `data-field` = its key. */
 export function fieldList(rows) {

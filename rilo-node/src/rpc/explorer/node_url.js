@@ -2,6 +2,7 @@
 // localStorage), else the page's own origin when a node serves it, else the default node.
 
 const STORAGE_KEY = 'rilo-explorer.node';
+/** The node a page opened from disk talks to unless told otherwise. */
 export const DEFAULT_NODE_URL = 'http://127.0.0.1:19400';
 
 function storage() {

@@ -23,6 +23,7 @@ function exactIntegers(key, value, context) {
   return value;
 }
 
+/** JSON-RPC calls to one node, each with its own id and a 10 s limit. */
 export class RpcClient {
   /** A client for the node at `baseUrl` (e.g. "http://127.0.0.1:19400"); nothing is sent yet. */
   constructor(baseUrl) {

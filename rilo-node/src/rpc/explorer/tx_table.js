@@ -3,6 +3,7 @@ import { addressHref, el, hashView, txHref } from './dom.js';
 import { formatRilo } from './format.js';
 import { amountOf, feeOf, kindLabel, partiesOf, txHash } from './tx_facts.js';
 
+/** Columns of a transaction table: [cell key, heading, class]. */
 export const TX_COLUMNS = [
   ['hash', 'Transaction', 'mono'],
   ['kind', 'Kind'],
