@@ -59,6 +59,7 @@ export async function homePage({ reader, info }) {
     section('Latest blocks', blocks.node), section('Pending transactions', pending.node));
 
   let shownTip = null;
+  let shownPending = null;
   // Replaces a value only when what it shows changed, so links and copy buttons stay put.
   const set = (key, content, identity = typeof content === 'string' ? content : content.textContent) => {
     if (stats[key].dataset.shown === identity) return;
@@ -74,8 +75,12 @@ export async function homePage({ reader, info }) {
     set('peers', el('span', { title: peers }, formatCount(snapshot.peerCount)), peers);
     set('minted', formatRilo(snapshot.totalMintedPulse));
     set('burned', formatRilo(snapshot.totalBurnedPulse));
-    const txs = await reader.pendingTxs(snapshot.mempoolCount);
-    pending.update(txs);
+    // A block template is built for the pending list: only when the mempool or the tip moved.
+    const pendingKey = `${snapshot.tipHash}/${snapshot.mempoolCount}`;
+    if (pendingKey !== shownPending) {
+      pending.update(await reader.pendingTxs(snapshot.mempoolCount));
+      shownPending = pendingKey;
+    }
     if (!snapshot.hasGenesis || snapshot.tipHash === shownTip) return;
     const headers = await reader.recentHeaders(snapshot.height, CHART_BLOCKS);
     shownTip = snapshot.tipHash;
