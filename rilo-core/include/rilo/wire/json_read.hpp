@@ -95,7 +95,7 @@ struct Field {
   bool optional = false;  // absent: the callback is not called and the caller keeps its default
 };
 
-struct RecordSpec {
+struct RecordShape {
   std::string_view name;          // type name in messages: "expected struct {name}"
   std::span<const Field> fields;  // declaration order
 };
@@ -103,20 +103,20 @@ struct RecordSpec {
 // Called once per present field: (index into shape.fields, the member's value).
 using FieldReader = FunctionRef<ReadStatus(std::size_t, const Value&)>;
 
-ReadStatus read_record(const Value& v, const RecordSpec& shape, FieldReader on_field);
+ReadStatus read_record(const Value& v, const RecordShape& shape, FieldReader on_field);
 
 // ---- internally tagged unions ----
-struct UnionSpec {
+struct UnionShape {
   std::string_view name;                 // "TxPayload": "expected internally tagged enum {name}"
   std::string_view tag;                  // "type", "kind"
-  std::span<const RecordSpec> variants;  // variant name = RecordSpec::name, in order
+  std::span<const RecordShape> variants;  // variant name = RecordShape::name, in order
 };
 
 // Called once with the chosen variant's index before any of its fields.
 using VariantSelector = FunctionRef<void(std::size_t)>;
 
 // Returns the chosen variant's index; on_field gets that variant's field indices.
-Result<std::size_t, std::string> read_tagged(const Value& v, const UnionSpec& shape,
+Result<std::size_t, std::string> read_tagged(const Value& v, const UnionShape& shape,
                                              VariantSelector on_variant, FieldReader on_field);
 
 // ---- enums written as a bare string ("OPEN") ----
