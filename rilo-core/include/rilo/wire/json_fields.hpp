@@ -292,11 +292,22 @@ struct UnionTable {
   }
 };
 
+namespace detail {
+
+template <typename Variant, typename... Tables, std::size_t... I>
+constexpr bool tables_match(std::index_sequence<I...>) {
+  return (std::is_same_v<typename Tables::Type, std::variant_alternative_t<I, Variant>> && ...);
+}
+
+}  // namespace detail
+
 // Builds a union table from tables of static storage, one per alternative in order.
 template <typename Variant, typename... Tables>
 constexpr UnionTable<Variant, Tables...> tagged_union(std::string_view name, std::string_view tag,
                                                       const Tables&... tables) {
   static_assert(sizeof...(Tables) == std::variant_size_v<Variant>);
+  static_assert(detail::tables_match<Variant, Tables...>(std::index_sequence_for<Tables...>{}),
+                "one table per alternative, in the variant's order");
   return {name, tag, std::tuple<const Tables&...>(tables...), {tables.shape()...}};
 }
 
