@@ -22,4 +22,7 @@ namespace rilo::state {
 inline constexpr std::string_view EMPTY_TXS_TAG = "RILO_EMPTY_TXS";
 inline constexpr std::string_view GENESIS_EMPTY_TXS_TAG = "RILO_GENESIS_EMPTY_TXS";
 
+// The tx_root of the genesis block: hex SHA3-256 of GENESIS_EMPTY_TXS_TAG.
+std::string genesis_tx_root();
+
 }  // namespace rilo::state
