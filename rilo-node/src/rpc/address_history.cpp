@@ -6,10 +6,8 @@
 #include "rilo/state/block.hpp"
 #include "rilo/wire/preimage.hpp"
 #include "rilo/wire/transaction_json.hpp"
-#include "rpc/chain_access.hpp"
-#include "rpc/chain_indexes.hpp"
 #include "rpc/params.hpp"
-#include "rpc/tx_direction.hpp"
+#include "node/tx_direction.hpp"
 
 namespace rilo::rpc {
 namespace {
@@ -38,35 +36,25 @@ json::Value entry(const wire::SignedTransaction& tx, std::string_view direction,
 void collect(const std::vector<wire::SignedTransaction>& txs, std::string_view address,
              const state::Block* block, std::uint64_t limit, json::Value& out) {
   for (auto it = txs.rbegin(); it != txs.rend() && out.as_array().size() < limit; ++it) {
-    if (auto direction = tx_direction(*it, address)) out.push(entry(*it, *direction, block));
+    if (auto direction = node::tx_direction(*it, address)) out.push(entry(*it, *direction, block));
   }
 }
 
 }  // namespace
 
-asio::awaitable<MethodResult> list_address_txs(RpcContext& ctx, const json::Value& params) {
+asio::awaitable<MethodResult> list_address_txs(RpcNode& node, const json::Value& params) {
   auto text = text_param(params, "address");
   if (!text) co_return make_err(missing_param("address"));
   const std::string address(trim_unicode_whitespace(*text));
   const std::uint64_t limit = std::clamp<std::uint64_t>(
       count_param(params, "limit").value_or(HISTORY_DEFAULT), 1, HISTORY_MAX);
-  std::vector<wire::SignedTransaction> pending;
-  {
-    auto mempool = co_await ctx.shared->mempool.lock();
-    pending = mempool->transactions();
-  }
+  const auto pending = co_await node.pending_transactions();
   json::Value txs = json::Value::empty_array();
   collect(pending, address, nullptr, limit, txs);
-  {
-    auto chain = co_await ctx.shared->chain.lock();
-    if (chain->has_any_blocks() && txs.as_array().size() < limit) {
-      catch_up_indexes(ctx, *chain);
-      // Only the blocks that concern the address, from the highest down.
-      auto heights = ctx.address_index.heights_for(address);
-      for (auto it = heights.rbegin(); it != heights.rend() && txs.as_array().size() < limit;
-           ++it) {
-        if (auto block = chain->get_block(*it)) collect(block->txs, address, &*block, limit, txs);
-      }
+  const std::uint64_t wanted = limit - txs.as_array().size();
+  if (wanted > 0) {
+    for (const auto& block : co_await node.blocks_concerning(address, wanted)) {
+      collect(block.txs, address, &block, limit, txs);
     }
   }
   json::Value out = json::Value::empty_object();

@@ -12,10 +12,10 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "rpc/envelope.hpp"
-#include "rpc/rpc_context.hpp"
+#include "rpc/rpc_node.hpp"
 
 namespace rilo::rpc {
 
-boost::asio::awaitable<MethodResult> list_address_txs(RpcContext& ctx, const json::Value& params);
+boost::asio::awaitable<MethodResult> list_address_txs(RpcNode& node, const json::Value& params);
 
 }  // namespace rilo::rpc

@@ -11,15 +11,15 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "rpc/envelope.hpp"
-#include "rpc/rpc_context.hpp"
+#include "rpc/rpc_node.hpp"
 
 namespace rilo::rpc {
 
-boost::asio::awaitable<MethodResult> chain_info_method(RpcContext& ctx, const json::Value& params);
-boost::asio::awaitable<MethodResult> get_balance(RpcContext& ctx, const json::Value& params);
-boost::asio::awaitable<MethodResult> get_nonce(RpcContext& ctx, const json::Value& params);
-boost::asio::awaitable<MethodResult> get_block(RpcContext& ctx, const json::Value& params);
-boost::asio::awaitable<MethodResult> list_blocks(RpcContext& ctx, const json::Value& params);
-boost::asio::awaitable<MethodResult> get_tx(RpcContext& ctx, const json::Value& params);
+boost::asio::awaitable<MethodResult> chain_info_method(RpcNode& node, const json::Value& params);
+boost::asio::awaitable<MethodResult> get_balance(RpcNode& node, const json::Value& params);
+boost::asio::awaitable<MethodResult> get_nonce(RpcNode& node, const json::Value& params);
+boost::asio::awaitable<MethodResult> get_block(RpcNode& node, const json::Value& params);
+boost::asio::awaitable<MethodResult> list_blocks(RpcNode& node, const json::Value& params);
+boost::asio::awaitable<MethodResult> get_tx(RpcNode& node, const json::Value& params);
 
 }  // namespace rilo::rpc

@@ -9,11 +9,11 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "rpc/envelope.hpp"
-#include "rpc/rpc_context.hpp"
+#include "rpc/rpc_node.hpp"
 
 namespace rilo::rpc {
 
-boost::asio::awaitable<MethodResult> get_channel(RpcContext& ctx, const json::Value& params);
-boost::asio::awaitable<MethodResult> list_channels(RpcContext& ctx, const json::Value& params);
+boost::asio::awaitable<MethodResult> get_channel(RpcNode& node, const json::Value& params);
+boost::asio::awaitable<MethodResult> list_channels(RpcNode& node, const json::Value& params);
 
 }  // namespace rilo::rpc

@@ -11,11 +11,11 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "rpc/envelope.hpp"
-#include "rpc/rpc_context.hpp"
+#include "rpc/rpc_node.hpp"
 
 namespace rilo::rpc {
 
-boost::asio::awaitable<MethodResult> get_block_template(RpcContext& ctx, const json::Value& params);
-boost::asio::awaitable<MethodResult> submit_block(RpcContext& ctx, const json::Value& params);
+boost::asio::awaitable<MethodResult> get_block_template(RpcNode& node, const json::Value& params);
+boost::asio::awaitable<MethodResult> submit_block(RpcNode& node, const json::Value& params);
 
 }  // namespace rilo::rpc

@@ -7,16 +7,15 @@
 // rilo_faucet pays from the node's own key: "address" (text, required, as sent) and
 // "amountPulse" (a decimal string, optional "+"; anything else pays the default). send_faucet
 // checks, in this order: the amount (1 pulse .. 50 RILO), the mainnet chain id, the paying
-// balance (amount + fee); then takes the nonce from the committed state and the mempool, signs
-// the transfer outside every lock and submits it. Locks: `chain` with `mempool` inside it,
-// released before signing; then those of submit_tx.
+// balance (amount + fee); then takes the nonce from the committed state and the mempool (read
+// together with the balance), signs the transfer with the node key and submits it.
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
 
 #include "rilo/common/types.hpp"
 #include "rpc/envelope.hpp"
-#include "rpc/rpc_context.hpp"
+#include "rpc/rpc_node.hpp"
 
 namespace rilo::rpc {
 
@@ -25,11 +24,11 @@ inline constexpr u128 FAUCET_MAX_AMOUNT_PULSE = 50'000'000'000'000;
 inline constexpr std::uint64_t MAINNET_CHAIN_ID = 71400;
 inline constexpr std::string_view MEMPOOL_QUEUED = "MEMPOOL_QUEUED";
 
-boost::asio::awaitable<MethodResult> submit_tx_method(RpcContext& ctx, const json::Value& params);
-boost::asio::awaitable<MethodResult> faucet(RpcContext& ctx, const json::Value& params);
+boost::asio::awaitable<MethodResult> submit_tx_method(RpcNode& node, const json::Value& params);
+boost::asio::awaitable<MethodResult> faucet(RpcNode& node, const json::Value& params);
 
 // The faucet payment object for `recipient` (as sent), or the failure text.
-boost::asio::awaitable<MethodResult> send_faucet(node::NodeShared& shared, std::string recipient,
+boost::asio::awaitable<MethodResult> send_faucet(RpcNode& node, std::string recipient,
                                                  u128 amount);
 
 }  // namespace rilo::rpc
