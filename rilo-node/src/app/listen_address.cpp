@@ -1,11 +1,11 @@
-#include "node/listen_address.hpp"
+#include "app/listen_address.hpp"
 
 #include <cerrno>
 #include <charconv>
 
 #include "rilo/wire/json.hpp"
 
-namespace rilo::node {
+namespace rilo::app {
 namespace {
 
 namespace asio = boost::asio;
@@ -84,4 +84,4 @@ std::string debug_text(std::string_view text) {
   return out;
 }
 
-}  // namespace rilo::node
+}  // namespace rilo::app

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace rilo::node {
+namespace rilo::app {
 
 std::optional<boost::asio::ip::tcp::endpoint> parse_listen_address(std::string_view text);
 
@@ -23,4 +23,4 @@ std::string debug_address_parse_error();                             // AddrPars
 std::string debug_os_error(const boost::system::error_code& error);  // Os { code: …, … }
 std::string debug_text(std::string_view text);                       // the text, quoted
 
-}  // namespace rilo::node
+}  // namespace rilo::app

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "node/startup.hpp"
-#include "options.hpp"
+#include "app/startup.hpp"
+#include "app/options.hpp"
 #include "runtime/runtime.hpp"
 
 namespace {
@@ -31,12 +31,12 @@ int main(int argc, char** argv) {
     return EXIT_FAILURE;
   }
   std::vector<std::string> args(argv, argv + argc);
-  auto options = rilo::node::parse_options(args, read_env, [](std::string_view arg) {
+  auto options = rilo::app::parse_options(args, read_env, [](std::string_view arg) {
     std::cerr << "Unknown argument ignored: " << arg << '\n';
   });
 
   int status = EXIT_FAILURE;
-  boost::asio::co_spawn(runtime->executor(), rilo::node::run_node(std::move(options), *runtime),
+  boost::asio::co_spawn(runtime->executor(), rilo::app::run_node(std::move(options), *runtime),
                         [&](std::exception_ptr error, int code) {
                           status = error ? EXIT_FAILURE : code;
                           runtime->io_context().stop();

@@ -1,8 +1,8 @@
-#include "options.hpp"
+#include "app/options.hpp"
 
 #include <array>
 
-namespace rilo::node {
+namespace rilo::app {
 namespace {
 
 constexpr std::string_view WHITESPACE = " \t\n\r\f\v";
@@ -124,4 +124,4 @@ NodeOptions parse_options(const std::vector<std::string>& args, const EnvLookup&
   return options;
 }
 
-}  // namespace rilo::node
+}  // namespace rilo::app

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace rilo::node {
+namespace rilo::app {
 
 inline constexpr std::uint64_t DEFAULT_CHAIN_ID = 71401;
 inline constexpr std::uint64_t DEFAULT_BLOCK_PACE_SECS = 20;
@@ -41,4 +41,4 @@ std::optional<std::string> seed_from_environment(const EnvLookup& env);
 NodeOptions parse_options(const std::vector<std::string>& args, const EnvLookup& env,
                           const std::function<void(std::string_view)>& unknown);
 
-}  // namespace rilo::node
+}  // namespace rilo::app

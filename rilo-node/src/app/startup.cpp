@@ -1,20 +1,21 @@
-#include "node/startup.hpp"
+#include "app/startup.hpp"
 
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
-#include "node/listen_address.hpp"
+#include "app/listen_address.hpp"
 #include "node/miner.hpp"
-#include "node/shared.hpp"
+#include "node/node.hpp"
 #include "p2p/bootnodes.hpp"
 #include "p2p/listener.hpp"
 #include "p2p/node_peer.hpp"
 #include "rpc/http_server.hpp"
+#include "rpc/node_rpc.hpp"
 #include "rpc/router.hpp"
 #include "runtime/task.hpp"
 
-namespace rilo::node {
+namespace rilo::app {
 namespace {
 
 namespace asio = boost::asio;
@@ -24,10 +25,10 @@ int fatal(std::string_view message, const std::string& cause) {
   return EXIT_FAILURE;
 }
 
-std::string banner(const NodeOptions& options, const NodeShared& shared) {
+std::string banner(const NodeOptions& options, const node::Node& node) {
   return "rilo-node v1.3 starting | chain_id=" + std::to_string(options.chain_id) +
          " | rpc=" + options.rpc_listen + " | p2p=" + options.p2p_listen +
-         " | mining=" + (options.mining ? "true" : "false") + " | address=" + shared.miner_address;
+         " | mining=" + (options.mining ? "true" : "false") + " | address=" + node.miner_address();
 }
 
 std::string bootnode_line(const std::vector<std::string>& bootnodes) {
@@ -66,21 +67,22 @@ asio::awaitable<void> serve_peers(asio::ip::tcp::acceptor acceptor,
 }  // namespace
 
 asio::awaitable<int> run_node(NodeOptions options, runtime::Runtime& runtime) {
-  auto created =
-      NodeShared::create(options.data_dir, options.chain_id, options.miner_seed_hex,
-                         options.miner_address, options.bootnodes.empty(), options.mining);
+  auto created = node::Node::create({options.data_dir, options.chain_id, options.miner_seed_hex,
+                                     options.miner_address, options.bootnodes.empty(),
+                                     options.mining});
   if (!created.ok()) {
+    // The message keeps its historical wording: scripts match it.
     co_return fatal("failed to initialize NodeShared", debug_text(created.error()));
   }
-  std::shared_ptr<NodeShared> shared = std::move(created).value();
-  std::cout << banner(options, *shared) << std::endl;
+  std::shared_ptr<node::Node> node = std::move(created).value();
+  std::cout << banner(options, *node) << std::endl;
 
   auto executor = runtime.executor();
   int status = EXIT_SUCCESS;
   auto p2p = listen_on(executor, options.p2p_listen, "invalid --p2p-listen",
                        "failed to bind P2P listener", status);
   if (!p2p) co_return status;
-  auto peer = p2p::node_peer(shared);
+  auto peer = p2p::node_peer(node);
   runtime::spawn_detached(executor, serve_peers(std::move(*p2p), peer));
   if (!options.bootnodes.empty()) {
     std::cout << bootnode_line(options.bootnodes) << std::endl;
@@ -88,12 +90,12 @@ asio::awaitable<int> run_node(NodeOptions options, runtime::Runtime& runtime) {
   }
   if (options.mining) {
     runtime::spawn_detached(
-        executor, run_miner_loop(shared, options.block_pace_secs, runtime.blocking_executor()));
+        executor, node::run_miner_loop(node, options.block_pace_secs, runtime.blocking_executor()));
   }
   auto rpc = listen_on(executor, options.rpc_listen, "invalid --rpc-listen",
                        "failed to bind RPC listener", status);
   if (!rpc) co_return status;
-  auto service = rpc::build_router(shared);
+  auto service = rpc::build_router(rpc::node_rpc(node));
   runtime::spawn_detached(executor, service->prepare());
   try {
     co_await rpc::run_http_server(std::move(*rpc), service);
@@ -103,4 +105,4 @@ asio::awaitable<int> run_node(NodeOptions options, runtime::Runtime& runtime) {
   co_return EXIT_SUCCESS;
 }
 
-}  // namespace rilo::node
+}  // namespace rilo::app

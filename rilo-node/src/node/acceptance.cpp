@@ -1,7 +1,7 @@
-// NodeShared::accept_block_from_peer and accept_blocks.
+// Node::accept_block and accept_blocks: block acceptance.
 #include <algorithm>
 
-#include "node/shared.hpp"
+#include "node/node.hpp"
 #include "rilo/wire/preimage.hpp"
 
 namespace rilo::node {
@@ -19,32 +19,32 @@ std::set<std::string, std::less<>> tx_hashes_of(const state::Block& block) {
 
 }  // namespace
 
-boost::asio::awaitable<AcceptOutcome> NodeShared::accept_block_from_peer(state::Block block) {
+boost::asio::awaitable<AcceptOutcome> Node::accept_block(state::Block block) {
   {
-    auto chain_guard = co_await chain.lock();
-    const state::ChainState& committed = chain_guard->state();
-    if (chain_guard->has_any_blocks() && block.header.height <= committed.height) co_return false;
+    auto chain = co_await locks_.chain();
+    PersistentChain& store = chain->store;
+    if (store.has_any_blocks() && block.header.height <= store.state().height) co_return false;
     // The change is kept only once the block is stored, so a failed write leaves the
     // committed state as the store knows it.
-    auto saved = chain_guard->apply_and_save_block(block, &signatures);
+    auto saved = store.apply_and_save_block(block, &signatures_);
     if (!saved.ok()) co_return make_err(std::move(saved).error());
   }
 
   auto mined = tx_hashes_of(block);
   if (!mined.empty()) {
-    auto mempool_guard = co_await mempool.lock();
-    mempool_guard->remove_mined(mined);
+    auto mempool = co_await locks_.mempool();
+    mempool->remove_mined(mined);
   }
   co_return true;
 }
 
-boost::asio::awaitable<std::uint64_t> NodeShared::accept_blocks(std::vector<state::Block> blocks) {
+boost::asio::awaitable<std::uint64_t> Node::accept_blocks(std::vector<state::Block> blocks) {
   std::stable_sort(blocks.begin(), blocks.end(), [](const state::Block& a, const state::Block& b) {
     return a.header.height < b.header.height;
   });
   std::uint64_t stored = 0;
   for (auto& block : blocks) {
-    auto outcome = co_await accept_block_from_peer(std::move(block));
+    auto outcome = co_await accept_block(std::move(block));
     if (outcome.ok() && outcome.value()) ++stored;
   }
   co_return stored;

@@ -1,9 +1,9 @@
-#include "rpc/tx_direction.hpp"
+#include "node/tx_direction.hpp"
 
 #include "rilo/crypto/address.hpp"
 #include "rilo/wire/hex.hpp"
 
-namespace rilo::rpc {
+namespace rilo::node {
 namespace {
 
 std::optional<std::string_view> between(std::string_view sender, std::string_view recipient,
@@ -41,4 +41,15 @@ std::optional<std::string> signer_address(const wire::SignedTransaction& tx) {
   return std::move(signer).value();
 }
 
-}  // namespace rilo::rpc
+}  // namespace rilo::node
+
+namespace rilo::node {
+
+std::vector<std::string> concerned_addresses(const wire::SignedTransaction& tx) {
+  if (const auto* t = std::get_if<wire::Transfer>(&tx.payload)) return {t->sender, t->recipient};
+  if (const auto* o = std::get_if<wire::OpenChannel>(&tx.payload)) return {o->sender, o->recipient};
+  if (auto signer = signer_address(tx)) return {std::move(*signer)};
+  return {};
+}
+
+}  // namespace rilo::node

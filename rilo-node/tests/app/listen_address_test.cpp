@@ -1,10 +1,10 @@
-#include "node/listen_address.hpp"
+#include "app/listen_address.hpp"
 
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
 
-namespace rilo::node {
+namespace rilo::app {
 namespace {
 
 TEST(ListenAddress, AcceptsLiteralSocketAddressesOnly) {
@@ -41,4 +41,4 @@ TEST(ListenAddress, BindingAPortInUseGivesTheOsError) {
 }
 
 }  // namespace
-}  // namespace rilo::node
+}  // namespace rilo::app

@@ -1,11 +1,11 @@
-#include "options.hpp"
+#include "app/options.hpp"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-using rilo::node::NodeOptions;
-using rilo::node::parse_options;
+using rilo::app::NodeOptions;
+using rilo::app::parse_options;
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "rpc/tx_index.hpp"
+#include "node/chain_indexes.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace rilo::rpc {
+namespace rilo::node {
 namespace {
 
 Hash32 hash_of(std::uint8_t tag) {
@@ -29,4 +29,4 @@ TEST(TxIndex, FindsTheHighestBlockHoldingAHashAndTracksTheNextHeight) {
 }
 
 }  // namespace
-}  // namespace rilo::rpc
+}  // namespace rilo::node

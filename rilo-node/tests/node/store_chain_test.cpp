@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "node/store_keys.hpp"
-#include "node_fixture.hpp"
+#include "../support/test_node.hpp"
 #include "rilo/state/apply_block.hpp"
 #include "rilo/state/chain_state_json.hpp"
 #include "rilo/state/reward.hpp"

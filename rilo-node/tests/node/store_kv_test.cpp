@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "node/store_keys.hpp"
-#include "node_test_support.hpp"
+#include "../support/temp_dir.hpp"
 
 namespace rilo::node {
 namespace {

@@ -1,12 +1,12 @@
-#include "rpc/tx_direction.hpp"
+#include "node/tx_direction.hpp"
 
 #include <gtest/gtest.h>
 
 #include "rilo/crypto/keys.hpp"
 #include "rilo/wire/hex.hpp"
-#include "rpc/address_index.hpp"
+#include "node/chain_indexes.hpp"
 
-namespace rilo::rpc {
+namespace rilo::node {
 namespace {
 
 wire::SignedTransaction transfer(std::string from, std::string to) {
@@ -69,4 +69,4 @@ TEST(TxDirection, ClosesAndRefundsBelongToTheirSigner) {
 }
 
 }  // namespace
-}  // namespace rilo::rpc
+}  // namespace rilo::node

@@ -1,5 +1,6 @@
-// Fixtures for the node tests: fixed keys, signed transfers, sealed blocks and a node on a
-// temporary directory with a started runtime.
+// A small in-memory node for tests: a real node::Node on a fresh temporary data directory
+// (removed at the end) with its own started runtime, plus fixed keys, signed transfers and
+// sealed blocks. Fresh chains have a low difficulty, so sealing a block takes no time.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,9 +11,9 @@
 #include <vector>
 
 #include "../runtime/runtime_test_support.hpp"
+#include "temp_dir.hpp"
 #include "node/miner.hpp"
-#include "node/shared.hpp"
-#include "node_test_support.hpp"
+#include "node/node.hpp"
 #include "rilo/crypto/keys.hpp"
 #include "rilo/state/candidate.hpp"
 #include "rilo/wire/decimal.hpp"
@@ -66,50 +67,56 @@ inline state::Block next_block(const state::ChainState& state, const std::string
   return std::move(candidate.block);
 }
 
-// A node on a fresh directory whose genesis pays test_key(0), with a running runtime.
+// A node on a fresh directory, by default with a genesis block paying test_key(0) (the node
+// key comes from seed_hex(1)), with a running runtime; `->` reaches the node itself.
 struct NodeFixture {
   explicit NodeFixture(bool with_genesis = true,
-                       std::optional<std::string> miner_address = std::nullopt) {
-    shared = NodeShared::create(dir.str(), TEST_CHAIN_ID, seed_hex(1), std::move(miner_address),
-                                with_genesis, false)
-                 .value();
+                       std::optional<std::string> miner_address = std::nullopt,
+                       std::uint64_t chain_id = TEST_CHAIN_ID, std::uint8_t seed = 1) {
+    node_ = Node::create({dir.str(), chain_id, seed_hex(seed), std::move(miner_address),
+                          with_genesis, false})
+                .value();
     rt.start();
   }
+
+  Node* operator->() const { return node_.get(); }
+  Node& operator*() const { return *node_; }
+  const std::shared_ptr<Node>& ptr() const { return node_; }
+  // Drops the node (closing its store) so the directory can be opened again.
+  void close() { node_.reset(); }
 
   template <typename T>
   T run(boost::asio::awaitable<T> task) {
     return runtime::testing::run_bounded(rt, std::move(task));
   }
 
-  state::ChainState committed() {
-    return run([](NodeShared& s) -> boost::asio::awaitable<state::ChainState> {
-      auto chain = co_await s.chain.lock();
-      co_return chain->state();
-    }(*shared));
-  }
-  std::vector<wire::SignedTransaction> pending() {
-    return run([](NodeShared& s) -> boost::asio::awaitable<std::vector<wire::SignedTransaction>> {
-      auto pool = co_await s.mempool.lock();
-      co_return pool->transactions();
-    }(*shared));
-  }
+  state::ChainState committed() { return run(node_->committed_state()); }
+  std::vector<wire::SignedTransaction> pending() { return run(node_->pending_transactions()); }
   Result<std::string, std::string> submit(wire::SignedTransaction tx, bool announce = true) {
-    return run(shared->submit_tx(std::move(tx), announce));
+    return run(node_->submit_tx(std::move(tx), announce));
   }
-  AcceptOutcome accept(state::Block block) {
-    return run(shared->accept_block_from_peer(std::move(block)));
-  }
+  AcceptOutcome accept(state::Block block) { return run(node_->accept_block(std::move(block))); }
   // Mines the next block on the committed state, with these transactions, and stores it.
-  state::Block extend(std::vector<wire::SignedTransaction> txs = {}) {
-    auto block = next_block(committed(), shared->miner_address, std::move(txs));
+  state::Block extend(std::vector<wire::SignedTransaction> txs = {},
+                      std::uint64_t timestamp = 1'800'000'000) {
+    auto block = next_block(committed(), node_->miner_address(), std::move(txs), timestamp);
     auto stored = accept(block);
-    EXPECT_TRUE(stored.ok() && stored.value());
+    EXPECT_TRUE(stored.ok() && stored.value()) << (stored.ok() ? "ignored" : stored.error());
     return block;
+  }
+  // While set, every store write fails with `description` and writes nothing.
+  void fail_store_writes_with(std::optional<std::string> description) {
+    run([](Node& n, std::optional<std::string> d) -> boost::asio::awaitable<void> {
+      auto chain = co_await n.locks_for_tests().chain();
+      chain->store.store().fail_writes_with(std::move(d));
+    }(*node_, std::move(description)));
   }
 
   TempDir dir;
-  std::shared_ptr<NodeShared> shared;
   runtime::Runtime rt{2};
+
+ private:
+  std::shared_ptr<Node> node_;
 };
 
 }  // namespace rilo::node::testing

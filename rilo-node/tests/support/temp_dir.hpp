@@ -1,4 +1,4 @@
-// Test support for the node tests: a fresh temporary directory, removed afterwards.
+// A fresh temporary directory for a test, removed afterwards.
 #pragma once
 
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "node/shared_info.hpp"
+#include "node/node.hpp"
 
 #include <gtest/gtest.h>
 
