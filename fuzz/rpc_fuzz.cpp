@@ -44,7 +44,8 @@ std::shared_ptr<rilo::node::Node> fuzz_node() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static std::uint64_t count = 0;
-  static rilo::fuzz::HttpFuzzServer server(rilo::rpc::build_router(rilo::rpc::node_rpc(fuzz_node())));
+  static rilo::fuzz::HttpFuzzServer server(
+      rilo::rpc::build_router(rilo::rpc::node_rpc(fuzz_node())));
   rilo::fuzz::check_http_answer(server.round_trip(rilo::fuzz::as_text(data, size)));
   if (++count % 4096 == 1) {
     const std::string answer = server.round_trip(GOOD_REQUEST);

@@ -77,11 +77,10 @@ struct BenchNode {
     return runtime::block_on(rt.executor(), instance->submit_tx(tx, false)).ok();
   }
   void set_trial_view(bool enabled) {
-    runtime::block_on(rt.executor(),
-                      [](node::Node& s, bool on) -> boost::asio::awaitable<void> {
-                        auto pool = co_await s.locks_for_tests().mempool();
-                        pool->set_trial_view_enabled(on);
-                      }(*instance, enabled));
+    runtime::block_on(rt.executor(), [](node::Node& s, bool on) -> boost::asio::awaitable<void> {
+      auto pool = co_await s.locks_for_tests().mempool();
+      pool->set_trial_view_enabled(on);
+    }(*instance, enabled));
   }
   // Stores an empty block on the committed state: the pending list stays, the view is stale.
   void accept_empty_block(std::uint64_t timestamp) {

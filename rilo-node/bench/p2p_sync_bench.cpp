@@ -98,16 +98,15 @@ struct Source {
         block_txs.push_back(transfer(node.instance->node_key(), nonce++, recipient));
       txs.insert(txs.end(), block_txs.begin(), block_txs.end());
       auto candidate = state
-                           .build_candidate_block(node.instance->miner_address(), std::move(block_txs),
-                                                  start + 1000 * i)
+                           .build_candidate_block(node.instance->miner_address(),
+                                                  std::move(block_txs), start + 1000 * i)
                            .value();
       node::seal_block(candidate.block);
-      (void)runtime::block_on(node.rt.executor(),
-                              node.instance->accept_block(candidate.block));
+      (void)runtime::block_on(node.rt.executor(), node.instance->accept_block(candidate.block));
       state = runtime::block_on(node.rt.executor(), node.instance->committed_state());
     }
-    asio::co_spawn(node.rt.executor(), p2p::run_p2p_listener(acceptor, p2p::node_peer(node.instance)),
-                   asio::detached);
+    asio::co_spawn(node.rt.executor(),
+                   p2p::run_p2p_listener(acceptor, p2p::node_peer(node.instance)), asio::detached);
   }
   std::string address() const {
     return "127.0.0.1:" + std::to_string(acceptor.local_endpoint().port());
@@ -132,8 +131,8 @@ void BM_SyncChainOverLoopback(benchmark::State& st) {
     p2p::BootnodeOptions options;
     options.keep_dialling = [&] { return dialling.load(); };
     const auto begin = std::chrono::steady_clock::now();
-    p2p::run_bootnode_connector(fresh.rt.executor(), {src.address()}, p2p::node_peer(fresh.instance),
-                                options);
+    p2p::run_bootnode_connector(fresh.rt.executor(), {src.address()},
+                                p2p::node_peer(fresh.instance), options);
     while (fresh.height() < BLOCKS) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const auto end = std::chrono::steady_clock::now();
     seconds = std::chrono::duration<double>(end - begin).count();

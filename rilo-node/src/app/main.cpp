@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.hpp"
 #include "app/options.hpp"
+#include "app/startup.hpp"
 #include "runtime/runtime.hpp"
 
 namespace {

@@ -67,9 +67,9 @@ asio::awaitable<void> serve_peers(asio::ip::tcp::acceptor acceptor,
 }  // namespace
 
 asio::awaitable<int> run_node(NodeOptions options, runtime::Runtime& runtime) {
-  auto created = node::Node::create({options.data_dir, options.chain_id, options.miner_seed_hex,
-                                     options.miner_address, options.bootnodes.empty(),
-                                     options.mining});
+  auto created =
+      node::Node::create({options.data_dir, options.chain_id, options.miner_seed_hex,
+                          options.miner_address, options.bootnodes.empty(), options.mining});
   if (!created.ok()) {
     // The message keeps its historical wording: scripts match it.
     co_return fatal("failed to initialize NodeShared", debug_text(created.error()));

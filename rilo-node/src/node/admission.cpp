@@ -6,8 +6,8 @@
 
 namespace rilo::node {
 
-boost::asio::awaitable<Result<std::string, std::string>> Node::submit_tx(
-    wire::SignedTransaction tx, bool announce) {
+boost::asio::awaitable<Result<std::string, std::string>> Node::submit_tx(wire::SignedTransaction tx,
+                                                                         bool announce) {
   auto hash = wire::tx_hash_hex(tx);
   if (!hash.ok()) co_return make_err(hash.error().display());
   std::string hash_hex = std::move(hash).value();

@@ -45,9 +45,7 @@ class NodeLocks {
   // The mempool lock on its own (the caller holds none of the three).
   boost::asio::awaitable<MempoolGuard> mempool() { return mempool_.lock(); }
   // The mempool lock joined to a held chain lock.
-  boost::asio::awaitable<MempoolGuard> mempool_within(const ChainGuard&) {
-    return mempool_.lock();
-  }
+  boost::asio::awaitable<MempoolGuard> mempool_within(const ChainGuard&) { return mempool_.lock(); }
   // The peers lock on its own (the caller holds none of the three).
   boost::asio::awaitable<PeersGuard> peers() { return peers_.lock(); }
   // Chain, mempool and peers, in that order.

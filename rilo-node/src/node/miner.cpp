@@ -48,7 +48,7 @@ void seal_block(state::Block& block) {
 }
 
 asio::awaitable<Result<state::Block, std::string>> Node::block_template(std::string miner,
-                                                                    std::uint64_t timestamp) {
+                                                                        std::uint64_t timestamp) {
   std::vector<wire::SignedTransaction> offered;
   {
     auto mempool = co_await locks_.mempool();
@@ -56,8 +56,8 @@ asio::awaitable<Result<state::Block, std::string>> Node::block_template(std::str
   }
   auto chain = co_await locks_.chain();
   // The shared cache spares re-verifying signatures already checked at admission.
-  auto candidate = chain->store.state().build_candidate_block(miner, std::move(offered),
-                                                              timestamp, &signatures_);
+  auto candidate = chain->store.state().build_candidate_block(miner, std::move(offered), timestamp,
+                                                              &signatures_);
   if (!candidate.ok()) co_return make_err(candidate.error().display());
   co_return std::move(candidate->block);
 }
@@ -121,8 +121,7 @@ asio::awaitable<void> run_miner_cycles(std::shared_ptr<Node> node, MinerSchedule
   }
 }
 
-asio::awaitable<void> run_miner_loop(std::shared_ptr<Node> node,
-                                     std::uint64_t block_pace_secs,
+asio::awaitable<void> run_miner_loop(std::shared_ptr<Node> node, std::uint64_t block_pace_secs,
                                      asio::any_io_executor blocking) {
   co_await run_miner_cycles(std::move(node), {miner_pace(block_pace_secs), MINER_RETRY_DELAY},
                             std::move(blocking), {std::cout, std::cerr}, std::nullopt);

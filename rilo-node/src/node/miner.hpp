@@ -34,8 +34,7 @@ struct MinerOutput {
   std::ostream& out;
   std::ostream& err;
 };
-boost::asio::awaitable<void> run_miner_cycles(std::shared_ptr<Node> node,
-                                              MinerSchedule schedule,
+boost::asio::awaitable<void> run_miner_cycles(std::shared_ptr<Node> node, MinerSchedule schedule,
                                               boost::asio::any_io_executor blocking,
                                               MinerOutput output,
                                               std::optional<std::uint64_t> max_cycles);

@@ -54,8 +54,8 @@ Result<std::shared_ptr<Node>, std::string> Node::create(const NodeSettings& sett
 
 asio::awaitable<wire::json::Value> Node::chain_info() {
   auto held = co_await locks_.all();
-  co_return build_chain_info({held.chain->store.state(), held.mempool->size(), *held.peers,
-                              miner_address_, mining_});
+  co_return build_chain_info(
+      {held.chain->store.state(), held.mempool->size(), *held.peers, miner_address_, mining_});
 }
 
 asio::awaitable<state::ChainState> Node::committed_state() {
@@ -118,8 +118,7 @@ asio::awaitable<std::optional<state::ChannelState>> Node::channel(std::string id
   co_return it->second;
 }
 
-asio::awaitable<std::vector<state::ChannelState>> Node::channels_newest_first(
-    std::uint64_t limit) {
+asio::awaitable<std::vector<state::ChannelState>> Node::channels_newest_first(std::uint64_t limit) {
   auto chain = co_await locks_.chain();
   std::vector<const state::ChannelState*> records;
   for (const auto& [id, channel] : chain->store.state().channels) records.push_back(&channel);
@@ -230,7 +229,6 @@ wire::json::Value build_chain_info(const NodeSnapshotInputs& in) {
   info.add("isMining", wire::json::Value(in.mining));
   return info;
 }
-
 
 Result<Hash32, std::string> parse_miner_seed(std::string_view text) {
   // decode_hex drops a lower-case "0x" itself and counts positions after it.

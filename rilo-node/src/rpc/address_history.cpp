@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "node/tx_direction.hpp"
 #include "rilo/state/block.hpp"
 #include "rilo/wire/preimage.hpp"
 #include "rilo/wire/transaction_json.hpp"
 #include "rpc/params.hpp"
-#include "node/tx_direction.hpp"
 
 namespace rilo::rpc {
 namespace {

@@ -44,8 +44,7 @@ class NodeRpc final : public RpcNode {
   }
   asio::awaitable<void> catch_up_indexes() override { co_await node_->catch_up_indexes(); }
 
-  asio::awaitable<Result<std::string, std::string>> submit_tx(
-      wire::SignedTransaction tx) override {
+  asio::awaitable<Result<std::string, std::string>> submit_tx(wire::SignedTransaction tx) override {
     co_return co_await node_->submit_tx(std::move(tx), /*announce=*/true);
   }
   const std::string& node_key_address() const override { return node_->node_key().address; }

@@ -28,7 +28,6 @@ boost::asio::awaitable<MethodResult> submit_tx_method(RpcNode& node, const json:
 boost::asio::awaitable<MethodResult> faucet(RpcNode& node, const json::Value& params);
 
 // The faucet payment object for `recipient` (as sent), or the failure text.
-boost::asio::awaitable<MethodResult> send_faucet(RpcNode& node, std::string recipient,
-                                                 u128 amount);
+boost::asio::awaitable<MethodResult> send_faucet(RpcNode& node, std::string recipient, u128 amount);
 
 }  // namespace rilo::rpc

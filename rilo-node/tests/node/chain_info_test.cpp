@@ -1,6 +1,6 @@
-#include "node/node.hpp"
-
 #include <gtest/gtest.h>
+
+#include "node/node.hpp"
 
 namespace rilo::node {
 namespace {

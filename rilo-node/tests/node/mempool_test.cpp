@@ -224,23 +224,23 @@ TEST(SubmitTx, ConcurrentConflictingSubmissionsAdmitOnlyOne) {
   std::vector<wire::SignedTransaction> rivals;
   for (std::uint8_t k = 1; k <= 3; ++k)
     rivals.push_back(signed_transfer(test_key(0), 0, test_key(k).address, ONE_RILO));
-  auto admitted = node.run([](Node& s,
-                              std::vector<wire::SignedTransaction> txs) -> asio::awaitable<int> {
-    std::atomic<int> done{0}, ok{0};
-    auto ex = co_await asio::this_coro::executor;
-    for (auto& tx : txs) {
-      runtime::spawn_detached(ex,
-                              [](Node& s, wire::SignedTransaction t, std::atomic<int>& done,
-                                 std::atomic<int>& ok) -> asio::awaitable<void> {
-                                auto outcome = co_await s.submit_tx(std::move(t), true);
-                                if (outcome.ok()) ++ok;
-                                ++done;
-                              }(s, tx, done, ok));
-    }
-    while (done.load() != static_cast<int>(txs.size()))
-      co_await runtime::sleep_for(std::chrono::milliseconds(1));
-    co_return ok.load();
-  }(*node, rivals));
+  auto admitted =
+      node.run([](Node& s, std::vector<wire::SignedTransaction> txs) -> asio::awaitable<int> {
+        std::atomic<int> done{0}, ok{0};
+        auto ex = co_await asio::this_coro::executor;
+        for (auto& tx : txs) {
+          runtime::spawn_detached(ex,
+                                  [](Node& s, wire::SignedTransaction t, std::atomic<int>& done,
+                                     std::atomic<int>& ok) -> asio::awaitable<void> {
+                                    auto outcome = co_await s.submit_tx(std::move(t), true);
+                                    if (outcome.ok()) ++ok;
+                                    ++done;
+                                  }(s, tx, done, ok));
+        }
+        while (done.load() != static_cast<int>(txs.size()))
+          co_await runtime::sleep_for(std::chrono::milliseconds(1));
+        co_return ok.load();
+      }(*node, rivals));
   EXPECT_EQ(admitted, 1);
   EXPECT_EQ(node.pending().size(), 1u);
 }
@@ -273,8 +273,7 @@ TEST(SubmitTx, TrialViewAnswersLikeAFullReplay) {
     b.push_back(rb.ok() ? rb.value() : rb.error());
     if (i == 4) {
       // A block with the first transaction only: the view must follow the new tip.
-      auto block =
-          testing::next_block(cached.committed(), cached->miner_address(), {script[0]});
+      auto block = testing::next_block(cached.committed(), cached->miner_address(), {script[0]});
       ASSERT_TRUE(cached.accept(block).ok());
       ASSERT_TRUE(replaying.accept(block).ok());
     }

@@ -1,8 +1,8 @@
-#include "node/node.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "node/node.hpp"
 
 namespace rilo::node {
 namespace {

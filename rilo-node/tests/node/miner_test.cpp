@@ -53,8 +53,8 @@ TEST(Miner, SealFindsTheFirstQualifyingNonce) {
 
 // Runs one miner cycle whose search waits until a rival block at the same height was
 // accepted, and returns its warning output.
-asio::awaitable<std::string> stale_cycle(std::shared_ptr<Node> shared,
-                                         asio::any_io_executor gate, std::promise<void>& open) {
+asio::awaitable<std::string> stale_cycle(std::shared_ptr<Node> shared, asio::any_io_executor gate,
+                                         std::promise<void>& open) {
   std::ostringstream out, err;
   auto chain = co_await shared->locks_for_tests().chain();
   auto ex = co_await asio::this_coro::executor;

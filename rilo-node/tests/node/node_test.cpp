@@ -12,9 +12,9 @@ using testing::seed_hex;
 using testing::TempDir;
 
 Result<std::shared_ptr<Node>, std::string> create_in(const TempDir& dir,
-                                                           std::optional<std::string> seed,
-                                                           std::optional<std::string> miner = {},
-                                                           bool genesis = true) {
+                                                     std::optional<std::string> seed,
+                                                     std::optional<std::string> miner = {},
+                                                     bool genesis = true) {
   return Node::create({dir.str(), 7, std::move(seed), std::move(miner), genesis, true});
 }
 

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "node/store_keys.hpp"
 #include "../support/test_node.hpp"
+#include "node/store_keys.hpp"
 #include "rilo/state/apply_block.hpp"
 #include "rilo/state/chain_state_json.hpp"
 #include "rilo/state/reward.hpp"

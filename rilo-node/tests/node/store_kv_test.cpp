@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "node/store_keys.hpp"
 #include "../support/temp_dir.hpp"
+#include "node/store_keys.hpp"
 
 namespace rilo::node {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "node/chain_indexes.hpp"
 #include "rilo/crypto/keys.hpp"
 #include "rilo/wire/hex.hpp"
-#include "node/chain_indexes.hpp"
 
 namespace rilo::node {
 namespace {

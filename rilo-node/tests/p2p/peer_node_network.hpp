@@ -51,7 +51,9 @@ struct NetworkNode {
     run_bootnode_connector(rt.executor(), {address}, peer, redial);
   }
 
-  state::ChainState committed() { return runtime::testing::run_bounded(rt, node->committed_state()); }
+  state::ChainState committed() {
+    return runtime::testing::run_bounded(rt, node->committed_state());
+  }
   std::vector<state::Block> blocks() {
     return runtime::testing::run_bounded(rt, node->blocks_from(0, 100000));
   }
@@ -76,8 +78,7 @@ struct NetworkNode {
           state.build_candidate_block(node->miner_address(), std::move(txs), start + 1000 * i)
               .value();
       node::seal_block(candidate.block);
-      auto stored =
-          runtime::testing::run_bounded(rt, node->accept_block(candidate.block));
+      auto stored = runtime::testing::run_bounded(rt, node->accept_block(candidate.block));
       ASSERT_TRUE(stored.ok() && stored.value()) << (stored.ok() ? "ignored" : stored.error());
       state = committed();
     }

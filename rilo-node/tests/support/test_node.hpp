@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "../runtime/runtime_test_support.hpp"
-#include "temp_dir.hpp"
 #include "node/miner.hpp"
 #include "node/node.hpp"
 #include "rilo/crypto/keys.hpp"
@@ -20,6 +19,7 @@
 #include "rilo/wire/hex.hpp"
 #include "rilo/wire/preimage.hpp"
 #include "runtime/runtime.hpp"
+#include "temp_dir.hpp"
 
 namespace rilo::node::testing {
 
