@@ -83,20 +83,21 @@ asio::awaitable<int> run_node(NodeOptions options, runtime::Runtime& runtime) {
                        "failed to bind P2P listener", status);
   if (!p2p) co_return status;
   auto peer = p2p::node_peer(node);
-  runtime::spawn_detached(executor, serve_peers(std::move(*p2p), peer));
+  runtime::spawn_detached(executor, serve_peers(std::move(*p2p), peer), "peer listener");
   if (!options.bootnodes.empty()) {
     std::cout << bootnode_line(options.bootnodes) << std::endl;
     p2p::run_bootnode_connector(executor, options.bootnodes, peer);
   }
   if (options.mining) {
     runtime::spawn_detached(
-        executor, node::run_miner_loop(node, options.block_pace_secs, runtime.blocking_executor()));
+        executor, node::run_miner_loop(node, options.block_pace_secs, runtime.blocking_executor()),
+        "miner");
   }
   auto rpc = listen_on(executor, options.rpc_listen, "invalid --rpc-listen",
                        "failed to bind RPC listener", status);
   if (!rpc) co_return status;
   auto service = rpc::build_router(rpc::node_rpc(node));
-  runtime::spawn_detached(executor, service->prepare());
+  runtime::spawn_detached(executor, service->prepare(), "chain indexing");
   try {
     co_await rpc::run_http_server(std::move(*rpc), service);
   } catch (const std::exception& e) {
