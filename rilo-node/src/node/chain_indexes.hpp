@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "node/store_chain.hpp"
+#include "node/store.hpp"
 #include "rilo/common/types.hpp"
 #include "rilo/state/block.hpp"
 #include "rilo/wire/transaction.hpp"

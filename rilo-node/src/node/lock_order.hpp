@@ -11,7 +11,7 @@
 
 #include "node/chain_indexes.hpp"
 #include "node/mempool.hpp"
-#include "node/store_chain.hpp"
+#include "node/store.hpp"
 #include "runtime/locked.hpp"
 
 namespace rilo::node {

@@ -47,44 +47,6 @@ void seal_block(state::Block& block) {
   }
 }
 
-asio::awaitable<Result<state::Block, std::string>> Node::block_template(std::string miner,
-                                                                        std::uint64_t timestamp) {
-  std::vector<wire::SignedTransaction> offered;
-  {
-    auto mempool = co_await locks_.mempool();
-    offered = mempool->transactions();
-  }
-  auto chain = co_await locks_.chain();
-  // The shared cache spares re-verifying signatures already checked at admission.
-  auto candidate = chain->store.state().build_candidate_block(miner, std::move(offered), timestamp,
-                                                              &signatures_);
-  if (!candidate.ok()) co_return make_err(candidate.error().display());
-  co_return std::move(candidate->block);
-}
-
-asio::awaitable<Result<state::Block, std::string>> Node::mine_and_accept_block(
-    asio::any_io_executor blocking) {
-  auto candidate = co_await block_template(miner_address_, unix_time_now());
-  if (!candidate.ok()) co_return make_err(std::move(candidate).error());
-
-  auto search = [b = std::move(candidate).value()]() mutable {
-    seal_block(b);
-    return std::move(b);
-  };
-  state::Block block;
-  try {
-    block = co_await runtime::run_blocking(blocking, std::move(search));
-  } catch (const std::exception& e) {
-    co_return make_err(std::string(e.what()));
-  }
-
-  auto outcome = co_await accept_block(block);
-  if (!outcome.ok()) co_return make_err(std::move(outcome).error());
-  if (!outcome.value()) co_return make_err(std::string("mined block became stale"));
-  gossip_.send(OutboundGossip(block));
-  co_return block;
-}
-
 PaceStep pace_after_success(std::chrono::steady_clock::time_point tick,
                             std::chrono::steady_clock::duration pace,
                             std::chrono::steady_clock::time_point now) {

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 
+#include "node/miner.hpp"
+#include "rilo/state/candidate.hpp"
 #include "rilo/state/reward.hpp"
 #include "rilo/wire/decimal.hpp"
 #include "rilo/wire/hex.hpp"
 #include "rilo/wire/preimage.hpp"
+#include "runtime/task.hpp"
 
 namespace rilo::node {
 
@@ -25,6 +29,15 @@ Result<crypto::KeyPair, std::string> make_key_pair(const std::optional<std::stri
   auto seeded = crypto::generate_keypair_from_seed(*seed);
   if (!seeded.ok()) return make_err(seeded.error().display());
   return std::move(seeded).value();
+}
+
+std::set<std::string, std::less<>> tx_hashes_of(const state::Block& block) {
+  std::set<std::string, std::less<>> hashes;
+  for (const auto& tx : block.txs) {
+    auto hash = wire::tx_hash_hex(tx);
+    if (hash.ok()) hashes.insert(std::move(hash).value());
+  }
+  return hashes;
 }
 
 ChainTip tip_of(const PersistentChain& chain) {
@@ -161,6 +174,104 @@ asio::awaitable<std::vector<state::Block>> Node::blocks_concerning(std::string a
 asio::awaitable<void> Node::catch_up_indexes() {
   auto chain = co_await locks_.chain();
   chain->indexes.catch_up(chain->store);
+}
+
+asio::awaitable<Result<std::string, std::string>> Node::submit_tx(wire::SignedTransaction tx,
+                                                                  bool announce) {
+  auto hash = wire::tx_hash_hex(tx);
+  if (!hash.ok()) co_return make_err(hash.error().display());
+  std::string hash_hex = std::move(hash).value();
+  std::optional<wire::SignedTransaction> announcement;
+  if (announce) announcement = tx;
+
+  {
+    auto chain = co_await locks_.chain();
+    PersistentChain& store = chain->store;
+    if (store.seen_tx_hashes().count(hash_hex) != 0) co_return hash_hex;
+    const state::ChainState& committed = store.state();
+    const std::uint64_t trial_height = committed.height + 1;
+    const std::uint64_t trial_time = unix_time_now();
+
+    auto mempool = co_await locks_.mempool_within(chain);
+    auto admitted = mempool->admit(committed, store.state_version(), std::move(tx), trial_height,
+                                   trial_time, &signatures_);
+    if (!admitted.ok()) co_return make_err(admitted.error().display());
+    // Recorded and appended before either lock is released: a block accepted meanwhile
+    // prunes it, and a conflicting admission is tried after it.
+    store.seen_tx_hashes().insert(hash_hex);
+  }
+
+  if (announcement) gossip_.send(OutboundGossip(std::move(*announcement)));
+  co_return hash_hex;
+}
+
+asio::awaitable<AcceptOutcome> Node::accept_block(state::Block block) {
+  {
+    auto chain = co_await locks_.chain();
+    PersistentChain& store = chain->store;
+    if (store.has_any_blocks() && block.header.height <= store.state().height) co_return false;
+    // The change is kept only once the block is stored, so a failed write leaves the
+    // committed state as the store knows it.
+    auto saved = store.apply_and_save_block(block, &signatures_);
+    if (!saved.ok()) co_return make_err(std::move(saved).error());
+  }
+
+  auto mined = tx_hashes_of(block);
+  if (!mined.empty()) {
+    auto mempool = co_await locks_.mempool();
+    mempool->remove_mined(mined);
+  }
+  co_return true;
+}
+
+asio::awaitable<std::uint64_t> Node::accept_blocks(std::vector<state::Block> blocks) {
+  std::stable_sort(blocks.begin(), blocks.end(), [](const state::Block& a, const state::Block& b) {
+    return a.header.height < b.header.height;
+  });
+  std::uint64_t stored = 0;
+  for (auto& block : blocks) {
+    auto outcome = co_await accept_block(std::move(block));
+    if (outcome.ok() && outcome.value()) ++stored;
+  }
+  co_return stored;
+}
+
+asio::awaitable<Result<state::Block, std::string>> Node::block_template(std::string miner,
+                                                                        std::uint64_t timestamp) {
+  std::vector<wire::SignedTransaction> offered;
+  {
+    auto mempool = co_await locks_.mempool();
+    offered = mempool->transactions();
+  }
+  auto chain = co_await locks_.chain();
+  // The shared cache spares re-verifying signatures already checked at admission.
+  auto candidate = chain->store.state().build_candidate_block(miner, std::move(offered), timestamp,
+                                                              &signatures_);
+  if (!candidate.ok()) co_return make_err(candidate.error().display());
+  co_return std::move(candidate->block);
+}
+
+asio::awaitable<Result<state::Block, std::string>> Node::mine_and_accept_block(
+    asio::any_io_executor blocking) {
+  auto candidate = co_await block_template(miner_address_, unix_time_now());
+  if (!candidate.ok()) co_return make_err(std::move(candidate).error());
+
+  auto search = [b = std::move(candidate).value()]() mutable {
+    seal_block(b);
+    return std::move(b);
+  };
+  state::Block block;
+  try {
+    block = co_await runtime::run_blocking(blocking, std::move(search));
+  } catch (const std::exception& e) {
+    co_return make_err(std::string(e.what()));
+  }
+
+  auto outcome = co_await accept_block(block);
+  if (!outcome.ok()) co_return make_err(std::move(outcome).error());
+  if (!outcome.value()) co_return make_err(std::string("mined block became stale"));
+  gossip_.send(OutboundGossip(block));
+  co_return block;
 }
 
 asio::awaitable<void> Node::mark_peer_connected(std::string label, bool connected) {

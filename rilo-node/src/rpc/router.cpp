@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "rpc/address_history.hpp"
 #include "rpc/chain_methods.hpp"
 #include "rpc/channel_methods.hpp"
 #include "rpc/mining_methods.hpp"

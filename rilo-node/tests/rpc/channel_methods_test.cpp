@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/rpc_test_node.hpp"
-#include "rpc/address_history.hpp"
+#include "rpc/tx_methods.hpp"
 
 namespace rilo::rpc {
 namespace {
@@ -47,8 +47,8 @@ TEST(AddressHistory, PendingFirstThenConfirmedNewestFirst) {
   EXPECT_EQ(member(txs[1], "confirmed"), "true");
   EXPECT_EQ(member(txs[1], "blockHeight"), "1");
 
-  auto limited = wire::json::parse(
-                     node.answer("rilo_listAddressTxs", R"({"address":)" + json_text(me) + R"(,"limit":0})"))
+  auto limited = wire::json::parse(node.answer("rilo_listAddressTxs",
+                                               R"({"address":)" + json_text(me) + R"(,"limit":0})"))
                      .value();
   EXPECT_EQ(limited.find("txs")->as_array().size(), 1u);  // 0 counts as 1
   EXPECT_EQ(node.failure("rilo_listAddressTxs", "{}"), "missing 'address'");

@@ -1,11 +1,9 @@
-#include "node/store_chain.hpp"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "../support/test_node.hpp"
-#include "node/store_keys.hpp"
+#include "node/store.hpp"
 #include "rilo/state/apply_block.hpp"
 #include "rilo/state/chain_state_json.hpp"
 #include "rilo/state/reward.hpp"

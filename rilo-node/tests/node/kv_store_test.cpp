@@ -1,11 +1,9 @@
-#include "node/store_kv.hpp"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "../support/temp_dir.hpp"
-#include "node/store_keys.hpp"
+#include "node/store.hpp"
 
 namespace rilo::node {
 namespace {
