@@ -78,8 +78,6 @@ class ChainIndexes {
   std::vector<state::Block> blocks_concerning(const PersistentChain& chain,
                                               const std::string& address, std::uint64_t tx_limit);
 
-  const TxIndex& transactions() const { return tx_; }
-
  private:
   TxIndex tx_;
   AddressIndex address_;

@@ -9,19 +9,15 @@
 namespace rilo::rpc {
 namespace {
 
-using node::testing::hash_of;
-using node::testing::signed_transfer;
-using node::testing::test_key;
-using testing::json_text;
-using testing::RpcTestNode;
-
-constexpr u128 ONE_RILO = 1'000'000'000'000;
+using namespace testing;
 
 TEST(ChainMethods, MissingParametersAreNamed) {
   RpcTestNode node;
   const std::pair<std::string, std::string> cases[] = {
-      {"rilo_getBalance", "missing 'address'"}, {"rilo_getNonce", "missing 'address'"},
-      {"rilo_getBlock", "missing 'height'"},    {"rilo_getTx", "missing 'txHash'"},
+      {"rilo_getBalance", "missing 'address'"},
+      {"rilo_getNonce", "missing 'address'"},
+      {"rilo_getBlock", "missing 'height'"},
+      {"rilo_getTx", "missing 'txHash'"},
   };
   for (const auto& [method, text] : cases) {
     EXPECT_EQ(node.failure(method, "{}"), text) << method;
@@ -72,21 +68,23 @@ TEST(ChainMethods, TransactionPendingThenConfirmed) {
   const std::string tx_json = wire::json::to_sorted(wire::to_json_value(tx));
   // Upper-case digits, blanks and the prefix are all accepted.
   std::string spelled = " 0x" + hash + " ";
-  for (std::size_t i = 3; i < spelled.size(); i += 2) spelled[i] = static_cast<char>(std::toupper(spelled[i]));
+  for (std::size_t i = 3; i < spelled.size(); i += 2)
+    spelled[i] = static_cast<char>(std::toupper(spelled[i]));
   const std::string params = R"({"txHash":)" + json_text(spelled) + "}";
 
   EXPECT_EQ(node.answer("rilo_getTx", params),
             R"({"found":false,"txHash":)" + json_text(hash) + "}");
   ASSERT_TRUE(node.submit(tx).ok());
-  EXPECT_EQ(node.answer("rilo_getTx", params),
-            R"({"blockHeight":null,"confirmations":0,"confirmed":false,"found":true,"timestamp":null,"tx":)" +
-                tx_json + R"(,"txHash":)" + json_text(hash) + "}");
+  EXPECT_EQ(
+      node.answer("rilo_getTx", params),
+      R"({"blockHeight":null,"confirmations":0,"confirmed":false,"found":true,"timestamp":null,"tx":)" +
+          tx_json + R"(,"txHash":)" + json_text(hash) + "}");
   const state::Block block = node.extend({tx});
   node.extend();
   EXPECT_EQ(node.answer("rilo_getTx", params),
             R"({"blockHeight":1,"confirmations":2,"confirmed":true,"found":true,"timestamp":)" +
-                std::to_string(block.header.timestamp) + R"(,"tx":)" + tx_json +
-                R"(,"txHash":)" + json_text(hash) + "}");
+                std::to_string(block.header.timestamp) + R"(,"tx":)" + tx_json + R"(,"txHash":)" +
+                json_text(hash) + "}");
 }
 
 }  // namespace

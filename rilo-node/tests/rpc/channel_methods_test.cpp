@@ -8,11 +8,7 @@
 namespace rilo::rpc {
 namespace {
 
-using node::testing::hash_of;
-using node::testing::signed_transfer;
-using node::testing::test_key;
-using testing::json_text;
-using testing::RpcTestNode;
+using namespace testing;
 
 TEST(ChannelMethods, NoChannelsYet) {
   RpcTestNode node;

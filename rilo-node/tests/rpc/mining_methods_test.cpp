@@ -8,10 +8,7 @@
 namespace rilo::rpc {
 namespace {
 
-using node::testing::signed_transfer;
-using node::testing::test_key;
-using testing::json_text;
-using testing::RpcTestNode;
+using namespace testing;
 
 state::Block block_of(const std::string& text) {
   return state::block_from_value(wire::json::parse(text).value()).value();
@@ -26,8 +23,8 @@ TEST(MiningMethods, TemplateCarriesThePendingTransactionsAndTheMinerAddress) {
   EXPECT_EQ(own.txs.size(), 1u);
   EXPECT_EQ(own.hash, own.header.block_hash_hex());
   const std::string other = test_key(3).address;
-  const state::Block theirs =
-      block_of(node.answer("rilo_getBlockTemplate", R"({"minerAddress":)" + json_text(other) + "}"));
+  const state::Block theirs = block_of(
+      node.answer("rilo_getBlockTemplate", R"({"minerAddress":)" + json_text(other) + "}"));
   EXPECT_NE(theirs.hash, own.hash);
   // The address is not checked here: a block for a bad one is refused when submitted.
   state::Block bogus =

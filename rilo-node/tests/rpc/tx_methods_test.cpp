@@ -8,13 +8,7 @@
 namespace rilo::rpc {
 namespace {
 
-using node::testing::hash_of;
-using node::testing::signed_transfer;
-using node::testing::test_key;
-using testing::json_text;
-using testing::RpcTestNode;
-
-constexpr u128 ONE_RILO = 1'000'000'000'000;
+using namespace testing;
 
 TEST(TxMethods, SubmitQueuesTheTransactionWithOrWithoutTheTxMember) {
   RpcTestNode node;

@@ -14,6 +14,12 @@
 
 namespace rilo::rpc::testing {
 
+using node::testing::hash_of;
+using node::testing::signed_transfer;
+using node::testing::test_key;
+
+inline constexpr u128 ONE_RILO = 1'000'000'000'000;
+
 struct RpcTestNode : node::testing::NodeFixture {
   using NodeFixture::NodeFixture;
 
