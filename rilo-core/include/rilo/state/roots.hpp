@@ -26,4 +26,7 @@ inline constexpr std::string_view GENESIS_EMPTY_TXS_TAG = "RILO_GENESIS_EMPTY_TX
 
 std::string keccak_256_hex(ByteView data);
 
+// The tx_root of the genesis block: hex SHA3-256 of GENESIS_EMPTY_TXS_TAG.
+std::string genesis_tx_root();
+
 }  // namespace rilo::state
