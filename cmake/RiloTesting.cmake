@@ -31,7 +31,9 @@ function(rilo_add_oracle_probes dir)
     add_executable(${name} ${probe})
     target_link_libraries(${name} PRIVATE ${ARGN})
     set(script "${CMAKE_SOURCE_DIR}/tests/oracle/${base}_oracle.mjs")
-    add_test(NAME oracle_${base} COMMAND ${NODE_PROGRAM} --test-reporter=dot --test ${script})
+    # scripts/node picks the Node.js at test time, so a newer one installed later is used.
+    add_test(NAME oracle_${base}
+      COMMAND ${CMAKE_SOURCE_DIR}/scripts/node --test-reporter=dot --test ${script})
     set_tests_properties(oracle_${base} PROPERTIES LABELS oracle
       ENVIRONMENT "RILO_PROBE=$<TARGET_FILE:${name}>")
   endforeach()
