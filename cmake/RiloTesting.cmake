@@ -2,8 +2,10 @@
 # and a bench folder into Google Benchmark programs.
 
 # One test program per subfolder of DIR (DIR/<module>/*_test.cpp -> <prefix>_<module>_tests).
+# Both globs are checked at every build, so a new module folder or test file needs no manual
+# cmake run.
 function(rilo_add_test_folders prefix dir)
-  file(GLOB modules LIST_DIRECTORIES true "${dir}/*")
+  file(GLOB modules LIST_DIRECTORIES true CONFIGURE_DEPENDS "${dir}/*")
   foreach(module_dir ${modules})
     if(NOT IS_DIRECTORY ${module_dir})
       continue()
