@@ -61,5 +61,6 @@ BENCHMARK_CAPTURE(BM_Search, portable, rilo::pow::PowKernel::Portable);
 BENCHMARK_CAPTURE(BM_Search, vector, rilo::pow::PowKernel::Vector);
 BENCHMARK_CAPTURE(BM_Search, avx2, rilo::pow::PowKernel::Avx2);
 BENCHMARK_CAPTURE(BM_Search, avx512, rilo::pow::PowKernel::Avx512);
+BENCHMARK_CAPTURE(BM_Search, avx2_overlap, rilo::pow::PowKernel::Avx2Overlap);
 
 }  // namespace
