@@ -3,6 +3,8 @@
 // items_per_second (evaluations per second) of the searches with the plain loop's.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "rilo/pow/nonce_search.hpp"
 #include "rilo/pow/rx_pow.hpp"
 #include "rilo/pow/target.hpp"
@@ -55,6 +57,7 @@ void BM_Search(benchmark::State& state, rilo::pow::PowKernel kernel) {
     start += BATCH;
   }
   state.SetItemsProcessed(state.iterations() * BATCH);
+  state.SetLabel(std::string(rilo::pow::pow_kernel_name(kernel)));
 }
 BENCHMARK_CAPTURE(BM_Search, best, rilo::pow::best_pow_kernel());
 BENCHMARK_CAPTURE(BM_Search, portable, rilo::pow::PowKernel::Portable);

@@ -117,17 +117,9 @@ RILO_POW_INLINE MixWords<N> mix_start(const LaneWords (&w)[N]) {
   return m;
 }
 
-// Step j of one lane's mix phase but for its store: updates a and b, and returns the word the
-// step writes, with the value to write in `value`.
-RILO_POW_INLINE std::uint64_t* mix_step_before_store(std::uint64_t* pad, std::uint64_t& a,
-                                                     std::uint64_t& b, std::uint64_t j,
-                                                     std::uint64_t& value) {
-  const std::uint64_t x = pad[(a & POW_INDEX_MASK) ^ j];
-  b ^= j + x;
-  const std::uint64_t r = std::rotl(a * POW_GAMMA + x, 13);
-  value = r ^ b;
-  a = std::rotl(b, 57) ^ r;
-  return pad + (b & POW_INDEX_MASK);  // may be the word just read
+// The word mix step j reads.
+constexpr std::uint64_t mix_index(std::uint64_t a, std::uint64_t j) {
+  return (a & POW_INDEX_MASK) ^ j;
 }
 
 // Mix step j of N lanes; lane n reads and writes pads[n * POW_SCRATCHPAD_WORDS ...].
@@ -135,10 +127,12 @@ template <std::size_t N>
 RILO_POW_INLINE void mix_step(std::uint64_t* pads, MixWords<N>& m, std::uint64_t j) {
 #pragma GCC unroll 8
   for (std::size_t n = 0; n < N; ++n) {
-    std::uint64_t value;
-    std::uint64_t* word =
-        mix_step_before_store(pads + n * POW_SCRATCHPAD_WORDS, m.a[n], m.b[n], j, value);
-    *word = value;
+    std::uint64_t* pad = pads + n * POW_SCRATCHPAD_WORDS;
+    const std::uint64_t x = pad[mix_index(m.a[n], j)];
+    m.b[n] ^= j + x;
+    const std::uint64_t r = std::rotl(m.a[n] * POW_GAMMA + x, 13);
+    pad[m.b[n] & POW_INDEX_MASK] = r ^ m.b[n];  // may overwrite the word just read
+    m.a[n] = std::rotl(m.b[n], 57) ^ r;
   }
 }
 
