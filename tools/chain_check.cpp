@@ -15,8 +15,7 @@
 #include <iostream>
 #include <string>
 
-#include "node/store_keys.hpp"
-#include "node/store_kv.hpp"
+#include "node/store.hpp"
 #include "rilo/state/apply_block.hpp"
 #include "rilo/state/block.hpp"
 #include "rilo/state/chain_state.hpp"

@@ -1,20 +1,26 @@
 // Block application over ledgers of 1,000 and 100,000 accounts, with 1, 100 and 1,000
 // transfers, and the state root alone. Baseline for the 1,000-transfer block: the same
-// 1,000 signature verifications plus one state root, measured in the same run.
+// 1,000 signature verifications plus one state root, measured in the same run. A channel
+// close of 10^6 steps applied with its hash chain hashed, and through a verifier that has
+// met it before.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "rilo/crypto/address.hpp"
+#include "rilo/crypto/hash_chain.hpp"
 #include "rilo/crypto/keccak.hpp"
 #include "rilo/crypto/keys.hpp"
 #include "rilo/pow/nonce_search.hpp"
 #include "rilo/state/apply_block.hpp"
 #include "rilo/state/candidate.hpp"
 #include "rilo/state/chain_state_json.hpp"
+#include "rilo/state/hash_chain_verifier.hpp"
 #include "rilo/state/state_journal.hpp"
 #include "rilo/wire/decimal.hpp"
 #include "rilo/wire/hex.hpp"
@@ -183,5 +189,86 @@ void BM_Baseline1000VerificationsPlusStateRoot(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_Baseline1000VerificationsPlusStateRoot)->Unit(benchmark::kMillisecond);
+
+// What a node's cache does, without the locking and the bound: remember each answer.
+class RememberingVerifier final : public rilo::state::HashChainVerifier {
+ public:
+  bool verify(const rilo::Hash32& root, const rilo::Hash32& preimage,
+              std::uint32_t steps) const override {
+    const auto claim = std::tuple{root, preimage, steps};
+    auto it = known_.find(claim);
+    if (it == known_.end()) {
+      it = known_.emplace(claim, rilo::crypto::verify_keccak_chain(root, preimage, steps)).first;
+    }
+    return it->second;
+  }
+
+ private:
+  mutable std::map<std::tuple<rilo::Hash32, rilo::Hash32, std::uint32_t>, bool> known_;
+};
+
+// A ledger holding one open channel of 10^6 steps to senders()[1], and its full close.
+struct LongChannel {
+  static constexpr std::uint32_t STEPS = 1'000'000;
+  ChainState state = shared_ledger(1'000);
+  SignedTransaction close;
+
+  LongChannel() {
+    rilo::Hash32 preimage{};
+    preimage.fill(7);
+    rilo::Hash32 root = preimage;
+    for (std::uint32_t i = 0; i < STEPS; ++i) root = rilo::crypto::keccak_256(root);
+    const std::string id(64, 'c');
+    rilo::state::ChannelState channel;
+    channel.channel_id = id;
+    channel.sender = senders()[0].address;
+    channel.recipient = senders()[1].address;
+    channel.deposit_pulse = RILO;
+    channel.root_hash_hex = rilo::wire::to_hex(root);
+    channel.max_steps = STEPS;
+    channel.unit_price_pulse = 1;
+    state.channels[id] = channel;
+    const auto& k = senders()[1];
+    close = {CHAIN,
+             0,
+             rilo::wire::CloseChannel{id, rilo::wire::to_hex(preimage), STEPS, "100000000"},
+             rilo::wire::to_hex(k.public_key),
+             {}};
+    const auto message = rilo::wire::signing_preimage(close).value();
+    close.signature_hex =
+        rilo::wire::to_hex(rilo::crypto::sign_message(message, k.secret_key).value());
+  }
+};
+
+// verifier:0 hashes the chain on every application; verifier:1 goes through a verifier that
+// has already met this close (the node's second and later sightings: mempool views, candidates,
+// the block). Both include the signature verification.
+void BM_ApplyClose1e6Steps(benchmark::State& st) {
+  static LongChannel fixture;
+  ChainState& s = fixture.state;
+  RememberingVerifier remembering;
+  const rilo::state::HashChainVerifier* chains = nullptr;
+  if (st.range(0) == 1) {
+    chains = &remembering;
+    rilo::state::StateJournal warm(s);
+    if (!warm.apply_tx(fixture.close, 11, 1'700'000'000, nullptr, chains).ok()) {
+      st.SkipWithError("close refused");
+    }
+  }
+  for (auto _ : st) {
+    rilo::state::StateJournal journal(s);
+    if (!journal.apply_tx(fixture.close, 11, 1'700'000'000, nullptr, chains).ok()) {
+      st.SkipWithError("close refused");
+    }
+    st.PauseTiming();
+    journal.rollback();
+    st.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ApplyClose1e6Steps)
+    ->ArgName("verifier")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

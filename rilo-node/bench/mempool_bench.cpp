@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "node/miner.hpp"
-#include "node/shared.hpp"
+#include "node/node.hpp"
 #include "rilo/crypto/keys.hpp"
 #include "rilo/state/candidate.hpp"
 #include "rilo/wire/decimal.hpp"
@@ -65,40 +65,35 @@ struct BenchNode {
     dir = std::filesystem::temp_directory_path() /
           ("rilo-mempool-bench-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(dir);
-    shared = node::NodeShared::create(dir.string(), CHAIN_ID, seed_hex(), {}, true, false).value();
+    instance = node::Node::create({dir.string(), CHAIN_ID, seed_hex(), {}, true, false}).value();
     rt.start();
   }
   ~BenchNode() {
     rt.stop();
-    shared.reset();
+    instance.reset();
     std::filesystem::remove_all(dir);
   }
   bool submit(const wire::SignedTransaction& tx) {
-    return runtime::block_on(rt.executor(), shared->submit_tx(tx, false)).ok();
+    return runtime::block_on(rt.executor(), instance->submit_tx(tx, false)).ok();
   }
   void set_trial_view(bool enabled) {
-    runtime::block_on(rt.executor(),
-                      [](node::NodeShared& s, bool on) -> boost::asio::awaitable<void> {
-                        auto pool = co_await s.mempool.lock();
-                        pool->set_trial_view_enabled(on);
-                      }(*shared, enabled));
+    runtime::block_on(rt.executor(), [](node::Node& s, bool on) -> boost::asio::awaitable<void> {
+      auto pool = co_await s.locks_for_tests().mempool();
+      pool->set_trial_view_enabled(on);
+    }(*instance, enabled));
   }
   // Stores an empty block on the committed state: the pending list stays, the view is stale.
   void accept_empty_block(std::uint64_t timestamp) {
-    auto chain_state = runtime::block_on(
-        rt.executor(), [](node::NodeShared& s) -> boost::asio::awaitable<state::ChainState> {
-          auto chain = co_await s.chain.lock();
-          co_return chain->state();
-        }(*shared));
+    auto chain_state = runtime::block_on(rt.executor(), instance->committed_state());
     auto block =
-        chain_state.build_candidate_block(shared->miner_address, {}, timestamp).value().block;
+        chain_state.build_candidate_block(instance->miner_address(), {}, timestamp).value().block;
     node::seal_block(block);
-    auto stored = runtime::block_on(rt.executor(), shared->accept_block_from_peer(block));
+    auto stored = runtime::block_on(rt.executor(), instance->accept_block(block));
     if (!stored.ok() || !stored.value()) throw std::runtime_error("empty block refused");
   }
 
   std::filesystem::path dir;
-  std::shared_ptr<node::NodeShared> shared;
+  std::shared_ptr<node::Node> instance;
   runtime::Runtime rt{1};
 };
 
@@ -132,7 +127,7 @@ void BM_SubmitTx(benchmark::State& state) {
   BenchNode node;
   fill(node, pending, state);
   node.set_trial_view(trial_view);
-  node.shared->signatures.set_enabled(trial_view);
+  node.instance->signatures().set_enabled(trial_view);
   std::size_t next = pending;
   for (auto _ : state) {
     if (!submit_next(node, next, state)) break;
@@ -160,7 +155,7 @@ BENCHMARK(BM_SubmitTx)->Apply(admission_cases)->Args({5000, 0})->Iterations(3);
 void BM_FirstAdmissionAfterBlock(benchmark::State& state) {
   const auto pending = static_cast<std::size_t>(state.range(0));
   BenchNode node;
-  node.shared->signatures.set_enabled(state.range(1) != 0);
+  node.instance->signatures().set_enabled(state.range(1) != 0);
   fill(node, pending, state);
   std::size_t next = pending;
   std::uint64_t timestamp = node::unix_time_now();

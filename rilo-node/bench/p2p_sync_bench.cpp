@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "node/miner.hpp"
-#include "node/shared.hpp"
+#include "node/node.hpp"
 #include "p2p/bootnodes.hpp"
 #include "p2p/listener.hpp"
 #include "p2p/node_peer.hpp"
@@ -46,29 +46,26 @@ std::filesystem::path fresh_dir() {
   return dir;
 }
 
-struct Node {
-  explicit Node(bool with_genesis) : dir(fresh_dir()) {
-    shared = node::NodeShared::create(dir.string(), CHAIN_ID, wire::to_hex(Bytes(32, 0x42)),
-                                      std::nullopt, with_genesis, false)
-                 .value();
+struct BenchNode {
+  explicit BenchNode(bool with_genesis) : dir(fresh_dir()) {
+    instance = node::Node::create({dir.string(), CHAIN_ID, wire::to_hex(Bytes(32, 0x42)),
+                                   std::nullopt, with_genesis, false})
+                   .value();
     rt.start();
   }
-  ~Node() {
+  ~BenchNode() {
     rt.stop();
-    shared.reset();
+    instance.reset();
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
   }
   std::uint64_t height() {
-    return runtime::block_on(rt.executor(),
-                             [](node::NodeShared& s) -> asio::awaitable<std::uint64_t> {
-                               auto chain = co_await s.chain.lock();
-                               co_return chain->has_any_blocks() ? chain->state().height : 0;
-                             }(*shared));
+    const auto tip = runtime::block_on(rt.executor(), instance->chain_tip());
+    return tip.has_any_blocks ? tip.height : 0;
   }
 
   std::filesystem::path dir;
-  std::shared_ptr<node::NodeShared> shared;
+  std::shared_ptr<node::Node> instance;
   runtime::Runtime rt{2};
 };
 
@@ -91,40 +88,31 @@ struct Source {
       : node(true),
         acceptor(node.rt.io_context(), tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
     const auto recipient = crypto::generate_keypair_from_seed({}).value().address;
-    auto state = runtime::block_on(node.rt.executor(),
-                                   [](node::NodeShared& s) -> asio::awaitable<state::ChainState> {
-                                     auto chain = co_await s.chain.lock();
-                                     co_return chain->state();
-                                   }(*node.shared));
+    auto state = runtime::block_on(node.rt.executor(), node.instance->committed_state());
     // Timestamps far apart and in the past keep the difficulty at its floor.
     const std::uint64_t start = node::unix_time_now() - 1000 * (BLOCKS + 20);
     std::uint64_t nonce = 0;
     for (std::uint64_t i = 0; i < BLOCKS; ++i) {
       std::vector<wire::SignedTransaction> block_txs;
       for (std::size_t t = 0; t < TXS_PER_BLOCK; ++t)
-        block_txs.push_back(transfer(node.shared->miner_key, nonce++, recipient));
+        block_txs.push_back(transfer(node.instance->node_key(), nonce++, recipient));
       txs.insert(txs.end(), block_txs.begin(), block_txs.end());
       auto candidate = state
-                           .build_candidate_block(node.shared->miner_address, std::move(block_txs),
-                                                  start + 1000 * i)
+                           .build_candidate_block(node.instance->miner_address(),
+                                                  std::move(block_txs), start + 1000 * i)
                            .value();
       node::seal_block(candidate.block);
-      (void)runtime::block_on(node.rt.executor(),
-                              node.shared->accept_block_from_peer(candidate.block));
-      state = runtime::block_on(node.rt.executor(),
-                                [](node::NodeShared& s) -> asio::awaitable<state::ChainState> {
-                                  auto chain = co_await s.chain.lock();
-                                  co_return chain->state();
-                                }(*node.shared));
+      (void)runtime::block_on(node.rt.executor(), node.instance->accept_block(candidate.block));
+      state = runtime::block_on(node.rt.executor(), node.instance->committed_state());
     }
-    asio::co_spawn(node.rt.executor(), p2p::run_p2p_listener(acceptor, p2p::node_peer(node.shared)),
-                   asio::detached);
+    asio::co_spawn(node.rt.executor(),
+                   p2p::run_p2p_listener(acceptor, p2p::node_peer(node.instance)), asio::detached);
   }
   std::string address() const {
     return "127.0.0.1:" + std::to_string(acceptor.local_endpoint().port());
   }
 
-  Node node;
+  BenchNode node;
   tcp::acceptor acceptor;
   std::vector<wire::SignedTransaction> txs;
 };
@@ -138,13 +126,13 @@ void BM_SyncChainOverLoopback(benchmark::State& st) {
   auto& src = source();
   double seconds = 0;
   for (auto _ : st) {
-    Node fresh(false);
+    BenchNode fresh(false);
     std::atomic<bool> dialling{true};
     p2p::BootnodeOptions options;
     options.keep_dialling = [&] { return dialling.load(); };
     const auto begin = std::chrono::steady_clock::now();
-    p2p::run_bootnode_connector(fresh.rt.executor(), {src.address()}, p2p::node_peer(fresh.shared),
-                                options);
+    p2p::run_bootnode_connector(fresh.rt.executor(), {src.address()},
+                                p2p::node_peer(fresh.instance), options);
     while (fresh.height() < BLOCKS) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const auto end = std::chrono::steady_clock::now();
     seconds = std::chrono::duration<double>(end - begin).count();

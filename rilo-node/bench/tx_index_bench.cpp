@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "rpc/tx_index.hpp"
+#include "node/chain_indexes.hpp"
 
 namespace {
 
@@ -48,7 +48,7 @@ BENCHMARK(BM_ScanFromTip);
 
 void BM_IndexLookup(benchmark::State& state) {
   auto chain = make_chain();
-  rilo::rpc::TxIndex index;
+  rilo::node::TxIndex index;
   for (std::uint64_t h = 0; h < BLOCKS; ++h) index.add_block(h, chain[h]);
   for (auto _ : state) benchmark::DoNotOptimize(index.find(TARGET));
 }

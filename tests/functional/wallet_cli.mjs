@@ -1,5 +1,6 @@
 // Runs the rilo-wallet program for the functional tests: every run has its own HOME, the
-// passphrase in RILO_WALLET_PASSPHRASE (or none), optional standard input, and a time limit.
+// passphrase in RILO_WALLET_PASSPHRASE (or none), optional standard input, further environment
+// variables, and a time limit.
 import { rmSync } from 'node:fs';
 import path from 'node:path';
 import { tempDir as harnessTempDir } from './node_harness.mjs';
@@ -17,8 +18,8 @@ export function tempDir() {
   return dir;
 }
 
-export function runWallet(args, { passphrase, input, home, timeoutMs = 60000 } = {}) {
-  const env = { PATH: process.env.PATH, HOME: home ?? tempDir() };
+export function runWallet(args, { passphrase, input, home, env: extra = {}, timeoutMs = 60000 } = {}) {
+  const env = { PATH: process.env.PATH, HOME: home ?? tempDir(), ...extra };
   if (passphrase !== undefined) env.RILO_WALLET_PASSPHRASE = passphrase;
   return runProgram(WALLET_BIN, args, { env, input, timeoutMs, detached: true });
 }

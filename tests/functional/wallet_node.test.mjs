@@ -71,7 +71,7 @@ test('create, fund by faucet, send with --wait, history and nonce', async (t) =>
     assert.match(table.stdout, /in\s+transfer\s+\+1\.5\b/);
 
     // Pulse amounts and an explicit fee.
-    const small = await alice.json(['send', '--to', bob.address, '--amount', '7pulse', '--fee', '200000000']);
+    const small = await alice.json(['send', '--to', bob.address, '--amount', '7pulse', '--fee', '0.0002']);
     assert.equal(small.status, 'MEMPOOL_QUEUED');
     assert.equal(small.amountPulse, '7');
     assert.equal(small.feePulse, '200000000');
@@ -137,6 +137,13 @@ test('a channel between two wallets: vouchers for 3 then 7 steps, closed with th
     assert.equal(closed.settledPulse, String(7n * unit));
     assert.equal(await balance(bob), 7n * unit - FEE);
     assert.equal(await balance(alice), aliceAfterOpen + 3n * unit);
+    // The payout shows in the recipient's history with its amount and the fee it paid.
+    const payout = (await bob.json(['history'])).txs.find((e) => e.txHash === closed.txHash);
+    assert.equal(payout.kind, 'channel-close');
+    assert.equal(payout.amountPulse, String(7n * unit));
+    assert.equal(payout.feePulse, String(FEE));
+    assert.equal(payout.counterparty, id);
+    assert.match((await bob.run(['history'])).stdout, /channel-close\s+\+0\.7\s+0\.0001\s/);
     const after = await alice.json(['channel', 'show', '--id', id]);
     assert.equal(after.status, 'CLOSED');
     assert.equal(after.stepsSettled, 7);
@@ -180,6 +187,12 @@ test('a channel left unsettled is refunded to its sender once it has expired', a
     assert.equal(refunded.status, 'CONFIRMED');
     assert.equal(refunded.refundPulse, '1000000000');
     assert.equal(await balance(alice), before - 2n * FEE);
+    const returned = (await alice.json(['history'])).txs.find((e) => e.txHash === refunded.txHash);
+    assert.equal(returned.kind, 'channel-refund');
+    assert.equal(returned.amountPulse, '1000000000');
+    assert.equal(returned.feePulse, String(FEE));
+    assert.ok(returned.confirmed && Number.isInteger(returned.timestamp));
+    assert.match((await alice.run(['history'])).stdout, /channel-refund\s+\+0\.001\s+0\.0001\s/);
     assert.equal((await bob.json(['channel', 'show', '--id', opened.channelId])).status, 'REFUNDED');
   } finally {
     await node.stop();

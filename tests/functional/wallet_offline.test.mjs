@@ -98,7 +98,7 @@ test('bad command lines are refused with a reason', async () => {
     [['send', '--to', user.address], /missing --amount/],
     [['send', '--to', 'rilo1nope', '--amount', '1'], /not an address/],
     [['send', '--to', user.address, '--amount', '1.0000000000001'], /at most 12 decimals/],
-    [['send', '--to', user.address, '--amount', '1', '--fee', '5'], /at least 100000000 pulse/],
+    [['send', '--to', user.address, '--amount', '1', '--fee', '5pulse'], /at least 100000000 pulse/],
     [['send', '--to', user.address, '--amount', '1', '--colour', 'red'], /unknown option --colour/],
     [['channel', 'open', '--to', user.address, '--steps', '0', '--unit-price', '1', '--expires-in', '1h'], /--steps/],
     [['channel', 'open', '--to', user.address, '--steps', '3', '--unit-price', '1', '--expires-in', 'soon'], /invalid duration/],
@@ -109,5 +109,87 @@ test('bad command lines are refused with a reason', async () => {
     const r = await user.run(args);
     assert.notEqual(r.code, 0, args.join(' '));
     assert.match(r.stderr, message, args.join(' '));
+  }
+});
+
+const COMMANDS = ['create', 'import-seed', 'export-seed', 'address', 'balance', 'nonce', 'history',
+  'faucet', 'send', 'wait', 'channel open', 'channel pay', 'channel close', 'channel refund',
+  'channel list', 'channel show', 'sign-message', 'verify-message'];
+
+test('help names every command, each command has its own help, and --version answers', async () => {
+  for (const args of [['help'], ['--help']]) {
+    const r = await runWallet(args);
+    assert.equal(r.code, 0, args.join(' '));
+    for (const c of COMMANDS) assert.ok(r.stdout.includes(`\n  ${c}`), `${args} lists ${c}`);
+    assert.match(r.stdout, /RILO_RPC/);
+    assert.equal(r.stderr, '');
+  }
+  for (const c of COMMANDS) {
+    const words = c.split(' ');
+    const viaHelp = await runWallet(['help', ...words]);
+    const viaFlag = await runWallet([...words, '--help']);
+    assert.equal(viaHelp.code, 0, c);
+    assert.equal(viaFlag.code, 0, c);
+    assert.equal(viaHelp.stdout, viaFlag.stdout, c);
+    assert.ok(viaHelp.stdout.startsWith(`usage: rilo-wallet ${c}`), c);
+  }
+  const send = (await runWallet(['help', 'send'])).stdout;
+  for (const option of ['--to ADDR', '--amount AMOUNT', '--fee AMOUNT', '--wait', '--timeout DURATION']) {
+    assert.ok(send.includes(`\n  ${option}`), option);
+  }
+  assert.match(send, /default 0\.0001 RILO/);
+  assert.match(send, /default 2m/);
+  const channel = (await runWallet(['help', 'channel'])).stdout;
+  assert.equal(channel.match(/^usage: /gm).length, 6);
+
+  const version = await runWallet(['--version']);
+  assert.equal(version.code, 0);
+  assert.match(version.stdout, /^rilo-wallet \d+\.\d+\.\d+\n$/);
+
+  for (const args of [['frobnicate'], ['help', 'frobnicate']]) {
+    const unknown = await runWallet(args);
+    assert.equal(unknown.code, 2, args.join(' '));
+    assert.match(unknown.stderr, /unknown command 'frobnicate'/);
+    assert.match(unknown.stderr, /rilo-wallet help COMMAND/);
+  }
+});
+
+test('messages are signed and verified without any node listening', async () => {
+  const port = await freePort(); // nothing listens there
+  const user = new WalletUser({ rpcUrl: `http://127.0.0.1:${port}` });
+  await user.create();
+  const byHex = await user.json(['sign-message', '--hex', '68656c6c6f']);
+  const byText = await user.json(['sign-message', '--text', 'hello']);
+  assert.equal(byText.messageHex, '68656c6c6f');
+  assert.equal(byText.address, user.address);
+
+  const other = new WalletUser({ rpcUrl: `http://127.0.0.1:${port}` }); // has no wallet file
+  const verify = (message, signed, address = user.address) => other.run(['verify-message',
+    '--address', address, ...message, '--public-key', signed.publicKeyHex, '--signature', signed.signatureHex, '--json']);
+  for (const [message, signed] of [[['--hex', '68656C6C6F'], byHex], [['--text', 'hello'], byHex],
+    [['--text', 'hello'], byText]]) {
+    const r = await verify(message, signed);
+    assert.equal(r.code, 0, `${message} ${r.stderr}`);
+    assert.deepEqual(JSON.parse(r.stdout), { address: user.address, valid: true });
+  }
+  const text = await other.run(['verify-message', '--address', user.address, '--text', 'hello',
+    '--public-key', byText.publicKeyHex, '--signature', byText.signatureHex]);
+  assert.equal(text.stdout, 'valid\n');
+
+  const flipped = byText.signatureHex.replace(/^./, (c) => (c === '0' ? '1' : '0'));
+  const stranger = new WalletUser();
+  await stranger.create();
+  const refusals = [
+    [await verify(['--text', 'hellO'], byText), /not valid/],
+    [await verify(['--text', 'hello'], { ...byText, signatureHex: flipped }), /not valid/],
+    [await verify(['--text', 'hello'], byText, stranger.address), /not valid/],
+    [await verify(['--text', 'hello'], { ...byText, publicKeyHex: 'abcd' }), /not valid/],
+    [await verify(['--hex', 'abc'], byText), /--hex is not hex: Odd number of digits/],
+    [await verify(['--hex', '00', '--text', 'x'], byText), /--hex or --text, not both/],
+  ];
+  for (const [r, message] of refusals) {
+    assert.equal(r.code, 1);
+    assert.match(r.stderr, message);
+    assert.doesNotMatch(r.stderr, /cannot reach/);
   }
 });

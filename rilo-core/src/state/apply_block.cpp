@@ -50,14 +50,15 @@ Result<void, StateError> check_header(const ChainState& s, const Block& block,
 // Everything after the header checks; an early return leaves the rollback to the caller.
 Result<void, StateError> apply_body(StateJournal& journal, const Block& block,
                                     std::uint64_t expected, std::uint64_t expected_difficulty,
-                                    const SignatureVerifier* verifier) {
+                                    const SignatureVerifier* verifier,
+                                    const HashChainVerifier* chains) {
   const BlockHeader& h = block.header;
   ChainState& s = journal.scalars();
   u128 burned = 0;
   u128 miner_fees = 0;
   for (const wire::SignedTransaction& tx : block.txs) {
     RILO_ASSIGN_OR_RETURN(const AppliedTxFees fees,
-                          journal.apply_tx(tx, expected, h.timestamp, verifier));
+                          journal.apply_tx(tx, expected, h.timestamp, verifier, chains));
     burned = saturating_add(burned, fees.burned_pulse);
     miner_fees = saturating_add(miner_fees, fees.miner_fee_pulse);
   }
@@ -86,20 +87,23 @@ Result<void, StateError> apply_body(StateJournal& journal, const Block& block,
 }  // namespace
 
 Result<void, StateError> StateJournal::apply_block(const Block& block,
-                                                   const SignatureVerifier* verifier) {
+                                                   const SignatureVerifier* verifier,
+                                                   const HashChainVerifier* chains) {
   const std::uint64_t expected = state_.expected_height();
   const std::uint64_t expected_difficulty =
       state_.before_genesis() ? GENESIS_DIFFICULTY : state_.difficulty;
   auto applied = check_header(state_, block, expected, expected_difficulty);
-  if (applied.ok()) applied = apply_body(*this, block, expected, expected_difficulty, verifier);
+  if (applied.ok())
+    applied = apply_body(*this, block, expected, expected_difficulty, verifier, chains);
   if (!applied.ok()) rollback();
   return applied;
 }
 
 Result<void, StateError> ChainState::apply_block(const Block& block,
-                                                 const SignatureVerifier* verifier) {
+                                                 const SignatureVerifier* verifier,
+                                                 const HashChainVerifier* chains) {
   StateJournal journal(*this);
-  RILO_TRY(journal.apply_block(block, verifier));
+  RILO_TRY(journal.apply_block(block, verifier, chains));
   journal.commit();
   return {};
 }

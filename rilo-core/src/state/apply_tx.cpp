@@ -6,10 +6,11 @@
 
 #include "assign_or_return.hpp"
 #include "rilo/crypto/address.hpp"
-#include "rilo/crypto/hash_chain.hpp"
 #include "rilo/crypto/keccak.hpp"
 #include "rilo/crypto/keys.hpp"
 #include "rilo/state/chain_state.hpp"
+#include "rilo/state/close_precheck.hpp"
+#include "rilo/state/hash_chain_verifier.hpp"
 #include "rilo/state/signature_verifier.hpp"
 #include "rilo/state/state_error.hpp"
 #include "rilo/state/state_journal.hpp"
@@ -95,8 +96,7 @@ Result<Verified, StateError> verify_common(const ChainState& state, const Signed
 
 // The sender of a transfer or channel opening pays the fee plus `amount` and spends its nonce:
 // the nonce is checked first, then the total, then the balance; the write comes last.
-Checked charge_sender(StateJournal& j, const std::string& address, const Verified& v,
-                      u128 amount) {
+Checked charge_sender(StateJournal& j, const std::string& address, const Verified& v, u128 amount) {
   const AccountState sender = j.account(address);
   RILO_TRY(expect_nonce(sender, v.nonce));
   RILO_ASSIGN_OR_RETURN(const u128 total, checked_add(v.fee, amount));
@@ -153,47 +153,77 @@ Checked apply_open_channel(StateJournal& j, const wire::OpenChannel& p, const Ve
 }
 
 // The OPEN channel named by a close or refund, and its key.
-Result<std::pair<std::string, ChannelState>, StateError> open_channel_of(const StateJournal& j,
+Result<std::pair<std::string, ChannelState>, StateError> open_channel_of(const ChainState& s,
                                                                          std::string_view id_hex) {
   RILO_ASSIGN_OR_RETURN(const Hash32 id, read_hex32(id_hex));
   std::string key = wire::to_hex(id);
-  const ChannelState* channel = j.channel(key);
-  if (channel == nullptr) return make_err(StateError::channel_not_found(std::move(key)));
-  if (channel->status != ChannelStatus::Open) return make_err(StateError::channel_not_open());
-  return std::pair{std::move(key), *channel};
+  const auto found = s.channels.find(key);
+  if (found == s.channels.end()) return make_err(StateError::channel_not_found(std::move(key)));
+  if (found->second.status != ChannelStatus::Open) {
+    return make_err(StateError::channel_not_open());
+  }
+  return std::pair{std::move(key), found->second};
 }
 
-Checked apply_close_channel(StateJournal& j, const wire::CloseChannel& p, const Verified& v) {
-  RILO_ASSIGN_OR_RETURN(auto found, open_channel_of(j, p.channel_id_hex));
+// What the checks of a close before its hash chain establish.
+struct CloseTerms {
+  std::string key;
+  ChannelState channel;
+  AccountState recipient;
+  HashChainClaim chain;
+};
+
+// The checks of a close that come before its hash chain, in the rule's order.
+Result<CloseTerms, StateError> close_terms(const ChainState& s, const wire::CloseChannel& p,
+                                           const Verified& v) {
+  RILO_ASSIGN_OR_RETURN(auto found, open_channel_of(s, p.channel_id_hex));
   auto& [key, channel] = found;
   RILO_TRY(expect_signer(v, channel.recipient));
   if (p.steps < 1 || p.steps > channel.max_steps) {
     return make_err(StateError::invalid_tx("invalid steps count"));
   }
-  const AccountState recipient = j.account(channel.recipient);
+  const AccountState recipient = s.account(channel.recipient);
   RILO_TRY(expect_nonce(recipient, v.nonce));
   RILO_ASSIGN_OR_RETURN(const Hash32 root, read_hex32(channel.root_hash_hex));
   RILO_ASSIGN_OR_RETURN(const Hash32 preimage, read_hex32(p.final_preimage_hex));
-  if (!crypto::verify_keccak_chain(root, preimage, p.steps)) {
+  return CloseTerms{std::move(key), std::move(channel), recipient, {root, preimage, p.steps}};
+}
+
+struct Settlement {
+  u128 settled = 0;  // to the recipient
+  u128 refund = 0;   // back to the sender
+  u128 credit = 0;   // the recipient's balance plus the settlement, before the fee
+};
+
+// The check of a close after its hash chain: settlement plus balance must cover the fee.
+Result<Settlement, StateError> settle(const CloseTerms& t, u128 fee) {
+  const u128 unit_price = t.channel.unit_price_pulse;
+  const std::uint32_t steps = t.chain.steps;
+  const u128 pay = unit_price > U128_MAX / steps ? U128_MAX : unit_price * steps;
+  const u128 settled = pay < t.channel.deposit_pulse ? pay : t.channel.deposit_pulse;
+  const u128 credit = saturating_add(t.recipient.balance_pulse, settled);
+  if (credit < fee) return make_err(StateError::insufficient_balance(credit, fee));
+  return Settlement{settled, t.channel.deposit_pulse - settled, credit};
+}
+
+Checked apply_close_channel(StateJournal& j, const wire::CloseChannel& p, const Verified& v,
+                            const HashChainVerifier* chains) {
+  RILO_ASSIGN_OR_RETURN(CloseTerms t, close_terms(j.state(), p, v));
+  if (!verify_chain_with(chains, t.chain.root, t.chain.preimage, t.chain.steps)) {
     return make_err(StateError::hashchain_failed());
   }
-  const u128 unit_price = channel.unit_price_pulse;
-  const u128 pay = unit_price > U128_MAX / p.steps ? U128_MAX : unit_price * p.steps;
-  const u128 settled = pay < channel.deposit_pulse ? pay : channel.deposit_pulse;
-  const u128 refund = channel.deposit_pulse - settled;
-  const u128 credit = saturating_add(recipient.balance_pulse, settled);
-  if (credit < v.fee) return make_err(StateError::insufficient_balance(credit, v.fee));
-  j.put_account(channel.recipient, {credit - v.fee, recipient.nonce + 1});
-  if (refund > 0) j.credit(channel.sender, refund);
-  channel.status = ChannelStatus::Closed;
-  channel.settled_amount_pulse = settled;
-  channel.steps_settled = p.steps;
-  j.put_channel(key, channel);
+  RILO_ASSIGN_OR_RETURN(const Settlement paid, settle(t, v.fee));
+  j.put_account(t.channel.recipient, {paid.credit - v.fee, t.recipient.nonce + 1});
+  if (paid.refund > 0) j.credit(t.channel.sender, paid.refund);
+  t.channel.status = ChannelStatus::Closed;
+  t.channel.settled_amount_pulse = paid.settled;
+  t.channel.steps_settled = p.steps;
+  j.put_channel(t.key, t.channel);
   return {};
 }
 
 Checked apply_refund_channel(StateJournal& j, const wire::RefundChannel& p, const Verified& v) {
-  RILO_ASSIGN_OR_RETURN(auto found, open_channel_of(j, p.channel_id_hex));
+  RILO_ASSIGN_OR_RETURN(auto found, open_channel_of(j.state(), p.channel_id_hex));
   auto& [key, channel] = found;
   RILO_TRY(expect_signer(v, channel.sender));
   if (v.timestamp < channel.expires_at) {
@@ -209,13 +239,16 @@ Checked apply_refund_channel(StateJournal& j, const wire::RefundChannel& p, cons
   return {};
 }
 
-Checked apply_branch(StateJournal& j, const wire::TxPayload& payload, const Verified& v) {
+Checked apply_branch(StateJournal& j, const wire::TxPayload& payload, const Verified& v,
+                     const HashChainVerifier* chains) {
   return std::visit(
       [&](const auto& p) -> Checked {
         using P = std::decay_t<decltype(p)>;
         if constexpr (std::is_same_v<P, wire::Transfer>) return apply_transfer(j, p, v);
         if constexpr (std::is_same_v<P, wire::OpenChannel>) return apply_open_channel(j, p, v);
-        if constexpr (std::is_same_v<P, wire::CloseChannel>) return apply_close_channel(j, p, v);
+        if constexpr (std::is_same_v<P, wire::CloseChannel>) {
+          return apply_close_channel(j, p, v, chains);
+        }
         if constexpr (std::is_same_v<P, wire::RefundChannel>) return apply_refund_channel(j, p, v);
       },
       payload);
@@ -224,20 +257,37 @@ Checked apply_branch(StateJournal& j, const wire::TxPayload& payload, const Veri
 }  // namespace
 
 Applied StateJournal::apply_tx(const SignedTransaction& tx, std::uint64_t height,
-                               std::uint64_t timestamp, const SignatureVerifier* verifier) {
+                               std::uint64_t timestamp, const SignatureVerifier* verifier,
+                               const HashChainVerifier* chains) {
   RILO_ASSIGN_OR_RETURN(const Verified v, verify_common(state_, tx, height, timestamp, verifier));
-  RILO_TRY(apply_branch(*this, tx.payload, v));
+  RILO_TRY(apply_branch(*this, tx.payload, v, chains));
   const AppliedTxFees fees = split_fee(v.fee);
   state_.total_burned_pulse = saturating_add(state_.total_burned_pulse, fees.burned_pulse);
   return fees;
 }
 
 Applied ChainState::apply_tx(const SignedTransaction& tx, std::uint64_t height,
-                             std::uint64_t timestamp, const SignatureVerifier* verifier) {
+                             std::uint64_t timestamp, const SignatureVerifier* verifier,
+                             const HashChainVerifier* chains) {
   StateJournal journal(*this);
-  auto fees = journal.apply_tx(tx, height, timestamp, verifier);
+  auto fees = journal.apply_tx(tx, height, timestamp, verifier, chains);
   if (fees.ok()) journal.commit();
   return fees;
+}
+
+// The same code as apply_tx up to the hash chain; a close neither reads the block height nor
+// its timestamp.
+Result<ClosePrecheck, StateError> precheck_close(const ChainState& state,
+                                                 const SignedTransaction& tx,
+                                                 const SignatureVerifier* verifier) {
+  const auto* close = std::get_if<wire::CloseChannel>(&tx.payload);
+  if (close == nullptr) return ClosePrecheck{};
+  RILO_ASSIGN_OR_RETURN(const Verified v, verify_common(state, tx, 0, 0, verifier));
+  RILO_ASSIGN_OR_RETURN(const CloseTerms t, close_terms(state, *close, v));
+  ClosePrecheck out{t.chain, std::nullopt};
+  auto paid = settle(t, v.fee);
+  if (!paid.ok()) out.refusal_if_chain_holds = std::move(paid).error();
+  return out;
 }
 
 }  // namespace rilo::state

@@ -2,14 +2,17 @@
 
 namespace rilo::state {
 
-u128 ChainState::get_balance(std::string_view address) const {
+AccountState ChainState::account(std::string_view address) const {
   const auto it = accounts.find(address);
-  return it == accounts.end() ? 0 : it->second.balance_pulse;
+  return it == accounts.end() ? AccountState{} : it->second;
+}
+
+u128 ChainState::get_balance(std::string_view address) const {
+  return account(address).balance_pulse;
 }
 
 std::uint64_t ChainState::get_nonce(std::string_view address) const {
-  const auto it = accounts.find(address);
-  return it == accounts.end() ? 0 : it->second.nonce;
+  return account(address).nonce;
 }
 
 }  // namespace rilo::state

@@ -3,7 +3,6 @@
 #include <limits>
 
 #include "block_seal.hpp"
-#include "rilo/crypto/keccak.hpp"
 #include "rilo/pow/nonce_search.hpp"
 #include "rilo/state/reward.hpp"
 #include "rilo/wire/decimal.hpp"
@@ -20,9 +19,7 @@ Block ChainState::genesis_block(std::uint64_t chain_id, std::string_view miner_a
   h.height = 0;
   h.chain_id = chain_id;
   h.prev_hash = std::string(EMPTY_TIP_HASH);
-  h.tx_root = wire::to_hex(
-      crypto::sha3_256({reinterpret_cast<const std::uint8_t*>(GENESIS_EMPTY_TXS_TAG.data()),
-                        GENESIS_EMPTY_TXS_TAG.size()}));
+  h.tx_root = genesis_tx_root();
   h.state_root = after.compute_state_root();
   h.timestamp = timestamp;
   h.difficulty = GENESIS_DIFFICULTY;

@@ -17,8 +17,7 @@ StateJournal::~StateJournal() {
 }
 
 AccountState StateJournal::account(std::string_view address) const {
-  const auto it = state_.accounts.find(address);
-  return it == state_.accounts.end() ? AccountState{} : it->second;
+  return state_.account(address);
 }
 
 void StateJournal::put_account(std::string_view address, const AccountState& account) {

@@ -1,4 +1,5 @@
 #include "rilo/crypto/keccak.hpp"
+#include "rilo/state/block_checks.hpp"
 #include "rilo/state/chain_state.hpp"
 #include "rilo/state/roots.hpp"
 #include "rilo/wire/hex.hpp"
@@ -7,12 +8,22 @@
 
 namespace rilo::state {
 
+namespace {
+
+std::string tag_root(std::string_view tag) {
+  return wire::to_hex(
+      crypto::sha3_256({reinterpret_cast<const std::uint8_t*>(tag.data()), tag.size()}));
+}
+
+}  // namespace
+
+std::string genesis_tx_root() {
+  return tag_root(GENESIS_EMPTY_TXS_TAG);
+}
+
 Result<std::string, StateError> ChainState::compute_tx_root(
     const std::vector<wire::SignedTransaction>& txs) {
-  if (txs.empty()) {
-    return wire::to_hex(crypto::sha3_256(
-        {reinterpret_cast<const std::uint8_t*>(EMPTY_TXS_TAG.data()), EMPTY_TXS_TAG.size()}));
-  }
+  if (txs.empty()) return tag_root(EMPTY_TXS_TAG);
   crypto::Sha3_256 hasher;
   for (const wire::SignedTransaction& tx : txs) {
     auto hash = wire::tx_hash(tx);
@@ -20,6 +31,17 @@ Result<std::string, StateError> ChainState::compute_tx_root(
     hasher.update(*hash);
   }
   return wire::to_hex(hasher.finish());
+}
+
+Result<void, StateError> check_tx_root(const Block& block) {
+  const std::string& claimed = block.header.tx_root;
+  if (block.header.height == 0 && block.txs.empty() && claimed == genesis_tx_root()) return {};
+  auto root = ChainState::compute_tx_root(block.txs);
+  if (!root.ok()) return make_err(std::move(root).error());
+  if (*root != claimed) {
+    return make_err(StateError::block_validation("tx_root does not match its transactions"));
+  }
+  return {};
 }
 
 }  // namespace rilo::state

@@ -13,9 +13,6 @@ namespace {
 using namespace testing;
 using wire::SignedTransaction;
 
-constexpr std::uint64_t HEIGHT = 5;
-constexpr std::uint64_t NOW = 1'700'000'000;
-
 ChainState funded() {
   ChainState s(CHAIN);
   s.accounts[addr(1)] = {100 * RILO, 0};
@@ -25,32 +22,19 @@ ChainState funded() {
 
 // Applies `tx`, expects the refusal text and a state unchanged to the byte.
 void expect_refused(ChainState& s, const SignedTransaction& tx, const std::string& text,
-                    std::uint64_t timestamp = NOW) {
+                    std::uint64_t timestamp = TX_TIME) {
   const std::string before = to_json(s);
-  const auto r = s.apply_tx(tx, HEIGHT, timestamp);
+  const auto r = s.apply_tx(tx, TX_HEIGHT, timestamp);
   ASSERT_FALSE(r.ok()) << text;
   EXPECT_EQ(r.error().display(), text);
   EXPECT_EQ(to_json(s), before) << text;
 }
 
 AppliedTxFees expect_applied(ChainState& s, const SignedTransaction& tx,
-                             std::uint64_t timestamp = NOW) {
-  auto r = s.apply_tx(tx, HEIGHT, timestamp);
+                             std::uint64_t timestamp = TX_TIME) {
+  auto r = s.apply_tx(tx, TX_HEIGHT, timestamp);
   EXPECT_TRUE(r.ok()) << r.error().display();
   return r.ok() ? *r : AppliedTxFees{};
-}
-
-wire::OpenChannel open_payload(std::uint8_t from, std::uint8_t to, u128 deposit,
-                               const HashChain& chain, std::uint32_t max_steps, u128 unit_price,
-                               std::uint64_t expires_at = NOW + 100, u128 fee = FEE) {
-  return {addr(from), addr(to),        dec(deposit), chain.root_hex(),
-          max_steps,  dec(unit_price), expires_at,   dec(fee)};
-}
-
-std::string channel_key(std::uint8_t from, std::uint8_t to, std::uint64_t nonce,
-                        const HashChain& chain) {
-  return wire::to_hex(
-      wire::derive_channel_id(CHAIN, addr(from), addr(to), nonce, chain.element.back()).value());
 }
 
 TEST(ApplyTx, CommonChecksInOrder) {
@@ -178,8 +162,8 @@ TEST(ApplyTx, OpenChannelRules) {
   EXPECT_EQ(c.root_hash_hex, chain.root_hex());
   EXPECT_EQ(c.deposit_pulse, 10 * RILO);
   EXPECT_EQ(c.status, ChannelStatus::Open);
-  EXPECT_EQ(c.opened_height, HEIGHT);
-  EXPECT_EQ(c.expires_at, NOW + 100);
+  EXPECT_EQ(c.opened_height, TX_HEIGHT);
+  EXPECT_EQ(c.expires_at, TX_TIME + 100);
   EXPECT_EQ(s.get_balance(addr(1)), 90 * RILO - FEE);
   // The same transaction again: the id check comes before the nonce check.
   expect_refused(s, tx, "invalid transaction parameters: channelId already exists");
@@ -195,7 +179,7 @@ class ChannelTest : public ::testing::Test {
   SignedTransaction close(std::uint8_t signer, const std::string& id, std::uint32_t steps,
                           std::uint64_t nonce, std::string preimage = {}) {
     if (preimage.empty()) preimage = chain.preimage_hex(steps);
-    return sign(key(signer), nonce, wire::CloseChannel{id, preimage, steps, dec(FEE)});
+    return close_tx(signer, id, preimage, steps, nonce);
   }
   SignedTransaction refund(std::uint8_t signer, const std::string& id, std::uint64_t nonce) {
     return sign(key(signer), nonce, wire::RefundChannel{id, dec(FEE)});
@@ -235,7 +219,7 @@ TEST_F(ChannelTest, CloseRules) {
   EXPECT_EQ(s.get_nonce(addr(1)), 1u);
 
   expect_refused(s, close(2, id, 3, 1), "channel is not OPEN");
-  expect_refused(s, refund(1, id, 1), "channel is not OPEN", NOW + 1000);
+  expect_refused(s, refund(1, id, 1), "channel is not OPEN", TX_TIME + 1000);
 }
 
 TEST_F(ChannelTest, FullSettlementToARecipientWithoutAccount) {
@@ -257,7 +241,7 @@ TEST_F(ChannelTest, SettlementSmallerThanTheFee) {
 
 TEST_F(ChannelTest, RefundRules) {
   const std::string id = open(2, 10 * RILO, RILO, 0);
-  const std::uint64_t expiry = NOW + 100;
+  const std::uint64_t expiry = TX_TIME + 100;
   expect_refused(s, refund(2, id, 0), "invalid public key or signer address mismatch", expiry);
   expect_refused(s, refund(1, id, 1), "invalid transaction parameters: channel has not expired yet",
                  expiry - 1);
@@ -280,7 +264,8 @@ TEST_F(ChannelTest, RefundWhoseFeeExceedsDepositAndBalance) {
   std::swap(s, poor);
   const std::string id = open(2, 10, 1, 0);
   ASSERT_EQ(s.get_balance(addr(1)), 0u);
-  expect_refused(s, refund(1, id, 1), "insufficient balance: have 10, need 100000000", NOW + 100);
+  expect_refused(s, refund(1, id, 1), "insufficient balance: have 10, need 100000000",
+                 TX_TIME + 100);
 }
 
 TEST(ApplyTx, JournalTrialsRollBackWhole) {
@@ -288,9 +273,9 @@ TEST(ApplyTx, JournalTrialsRollBackWhole) {
   const std::string before = to_json(s);
   {
     StateJournal trial(s);
-    ASSERT_TRUE(trial.apply_tx(transfer(1, addr(2), RILO, 0), HEIGHT, NOW).ok());
-    ASSERT_TRUE(trial.apply_tx(transfer(1, addr(3), RILO, 1), HEIGHT, NOW).ok());
-    EXPECT_FALSE(trial.apply_tx(transfer(1, addr(3), RILO, 1), HEIGHT, NOW).ok());
+    ASSERT_TRUE(trial.apply_tx(transfer(1, addr(2), RILO, 0), TX_HEIGHT, TX_TIME).ok());
+    ASSERT_TRUE(trial.apply_tx(transfer(1, addr(3), RILO, 1), TX_HEIGHT, TX_TIME).ok());
+    EXPECT_FALSE(trial.apply_tx(transfer(1, addr(3), RILO, 1), TX_HEIGHT, TX_TIME).ok());
     EXPECT_EQ(trial.state().get_nonce(addr(1)), 2u);
   }
   EXPECT_EQ(to_json(s), before);

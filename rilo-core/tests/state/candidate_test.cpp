@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "rilo/state/apply_block.hpp"
 #include "rilo/state/genesis.hpp"
 #include "test_blocks.hpp"
@@ -76,6 +78,70 @@ TEST(Candidate, KeepsWhatAppliesInOfferedOrderAndMatchesApplyBlock) {
   EXPECT_EQ(s.total_minted_pulse, c.state.total_minted_pulse);
   EXPECT_EQ(s.total_burned_pulse, c.state.total_burned_pulse);
   EXPECT_EQ(s.compute_state_root(), h.state_root);
+}
+
+// A state past genesis where addresses 1 and 2 are funded.
+ChainState funded_tip() {
+  ChainState s(CHAIN);
+  s.height = 3;
+  s.tip_hash = std::string(64, 'a');
+  s.accounts[addr(1)] = {100 * RILO, 0};
+  s.accounts[addr(2)] = {100 * RILO, 0};
+  return s;
+}
+
+// Compact JSON bytes of the candidate of `txs` once mined with the widest nonce.
+std::size_t widest_size(const ChainState& s, std::vector<wire::SignedTransaction> txs) {
+  Block b = s.build_candidate_block(addr(0), std::move(txs), T0).value().block;
+  b.header.nonce = std::numeric_limits<std::uint64_t>::max();
+  return to_json(resealed(b)).size();
+}
+
+TEST(Candidate, JsonBudgetTakesTheLongestPrefixThatFits) {
+  const ChainState s = funded_tip();
+  std::vector<wire::SignedTransaction> offered;
+  for (std::uint64_t n = 0; n < 4; ++n) offered.push_back(transfer(1, addr(3), RILO, n));
+  const Block unbounded = s.build_candidate_block(addr(0), offered, T0).value().block;
+  ASSERT_EQ(unbounded.txs.size(), 4u);
+  // With k transactions the burned sum grows from "0" through 8 to 9 digits.
+  for (std::size_t k = 0; k <= offered.size(); ++k) {
+    SCOPED_TRACE(k);
+    const std::vector<wire::SignedTransaction> prefix(offered.begin(), offered.begin() + k);
+    const std::size_t exact = widest_size(s, prefix);
+    const Block at =
+        s.build_candidate_block(addr(0), offered, T0, nullptr, nullptr, exact).value().block;
+    EXPECT_EQ(at, s.build_candidate_block(addr(0), prefix, T0).value().block);
+    if (k == 0) continue;
+    const Block below =
+        s.build_candidate_block(addr(0), offered, T0, nullptr, nullptr, exact - 1).value().block;
+    EXPECT_EQ(below.txs.size(), k - 1);
+  }
+  // A budget below the empty block gives the empty block; none gives today's answer.
+  EXPECT_TRUE(s.build_candidate_block(addr(0), offered, T0, nullptr, nullptr, 10)
+                  .value()
+                  .block.txs.empty());
+  EXPECT_EQ(
+      s.build_candidate_block(addr(0), offered, T0, nullptr, nullptr, std::nullopt).value().block,
+      unbounded);
+}
+
+TEST(Candidate, JsonBudgetStopsAtTheFirstThatAppliesButDoesNotFit) {
+  const ChainState s = funded_tip();
+  const HashChain chain(4);
+  const auto small = transfer(1, addr(3), RILO, 0);
+  const auto later_small = transfer(1, addr(3), RILO, 1);
+  const auto open = sign(key(2), 0, open_payload(2, 3, RILO, chain, 4, 1));  // larger
+  const auto stale = transfer(1, addr(3), RILO, 9);  // does not apply, takes no room
+  const std::size_t two_small = widest_size(s, {small, later_small});
+  ASSERT_LT(two_small, widest_size(s, {small, open}));
+
+  const Block b = s.build_candidate_block(addr(0), {stale, small, open, later_small}, T0, nullptr,
+                                          nullptr, two_small)
+                      .value()
+                      .block;
+  ASSERT_EQ(b.txs.size(), 1u);  // later_small would fit, but the open ended the block
+  EXPECT_EQ(b.txs[0], small);
+  EXPECT_LE(to_json(b).size(), two_small);
 }
 
 }  // namespace

@@ -72,4 +72,30 @@ struct HashChain {
   }
 };
 
+// The block a lone transaction is applied in: its height and timestamp, before channels expire.
+inline constexpr std::uint64_t TX_HEIGHT = 5;
+inline constexpr std::uint64_t TX_TIME = 1'700'000'000;
+inline constexpr std::uint64_t CHANNEL_EXPIRY = TX_TIME + 100;
+
+inline wire::OpenChannel open_payload(std::uint8_t from, std::uint8_t to, u128 deposit,
+                                      const HashChain& chain, std::uint32_t max_steps,
+                                      u128 unit_price, std::uint64_t expires_at = CHANNEL_EXPIRY,
+                                      u128 fee = FEE) {
+  return {addr(from), addr(to),        dec(deposit), chain.root_hex(),
+          max_steps,  dec(unit_price), expires_at,   dec(fee)};
+}
+
+// The map key of the channel that `from` opens to `to` with its transaction of `nonce`.
+inline std::string channel_key(std::uint8_t from, std::uint8_t to, std::uint64_t nonce,
+                               const HashChain& chain) {
+  return wire::to_hex(
+      wire::derive_channel_id(CHAIN, addr(from), addr(to), nonce, chain.element.back()).value());
+}
+
+inline wire::SignedTransaction close_tx(std::uint8_t signer, const std::string& channel_id,
+                                        const std::string& preimage_hex, std::uint32_t steps,
+                                        std::uint64_t nonce) {
+  return sign(key(signer), nonce, wire::CloseChannel{channel_id, preimage_hex, steps, dec(FEE)});
+}
+
 }  // namespace rilo::state::testing

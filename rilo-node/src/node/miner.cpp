@@ -47,40 +47,6 @@ void seal_block(state::Block& block) {
   }
 }
 
-asio::awaitable<Result<state::Block, std::string>> NodeShared::mine_one_block_sync(
-    asio::any_io_executor blocking) {
-  const std::uint64_t timestamp = unix_time_now();
-  std::vector<wire::SignedTransaction> offered;
-  {
-    auto mempool_guard = co_await mempool.lock();
-    offered = mempool_guard->transactions();
-  }
-  state::Block block;
-  {
-    auto chain_guard = co_await chain.lock();
-    auto candidate = chain_guard->state().build_candidate_block(miner_address, std::move(offered),
-                                                                timestamp, &signatures);
-    if (!candidate.ok()) co_return make_err(candidate.error().display());
-    block = std::move(candidate->block);
-  }
-
-  auto search = [b = std::move(block)]() mutable {
-    seal_block(b);
-    return std::move(b);
-  };
-  try {
-    block = co_await runtime::run_blocking(blocking, std::move(search));
-  } catch (const std::exception& e) {
-    co_return make_err(std::string(e.what()));
-  }
-
-  auto outcome = co_await accept_block_from_peer(block);
-  if (!outcome.ok()) co_return make_err(std::move(outcome).error());
-  if (!outcome.value()) co_return make_err(std::string("mined block became stale"));
-  gossip.send(OutboundGossip(block));
-  co_return block;
-}
-
 PaceStep pace_after_success(std::chrono::steady_clock::time_point tick,
                             std::chrono::steady_clock::duration pace,
                             std::chrono::steady_clock::time_point now) {
@@ -93,15 +59,15 @@ std::chrono::seconds miner_pace(std::uint64_t block_pace_secs) {
   return std::chrono::seconds(block_pace_secs == 0 ? 1 : block_pace_secs);
 }
 
-asio::awaitable<void> run_miner_cycles(std::shared_ptr<NodeShared> shared, MinerSchedule schedule,
+asio::awaitable<void> run_miner_cycles(std::shared_ptr<Node> node, MinerSchedule schedule,
                                        asio::any_io_executor blocking, MinerOutput output,
                                        std::optional<std::uint64_t> max_cycles) {
   using Clock = std::chrono::steady_clock;
   Clock::time_point next_tick = Clock::now();
   for (std::uint64_t cycle = 0; !max_cycles || cycle < *max_cycles; ++cycle) {
-    auto mined = co_await shared->mine_one_block_sync(blocking);
+    auto mined = co_await node->mine_and_accept_block(blocking);
     if (mined.ok()) {
-      const auto info = co_await shared->chain_info();
+      const auto info = co_await node->chain_info();
       write_line(output.out, "[miner] mined block height=" + member_text(info, "height") +
                                  " tip=" + member_text(info, "tipHash") +
                                  " burned=" + member_text(info, "totalBurnedPulse") +
@@ -117,10 +83,9 @@ asio::awaitable<void> run_miner_cycles(std::shared_ptr<NodeShared> shared, Miner
   }
 }
 
-asio::awaitable<void> run_miner_loop(std::shared_ptr<NodeShared> shared,
-                                     std::uint64_t block_pace_secs,
+asio::awaitable<void> run_miner_loop(std::shared_ptr<Node> node, std::uint64_t block_pace_secs,
                                      asio::any_io_executor blocking) {
-  co_await run_miner_cycles(std::move(shared), {miner_pace(block_pace_secs), MINER_RETRY_DELAY},
+  co_await run_miner_cycles(std::move(node), {miner_pace(block_pace_secs), MINER_RETRY_DELAY},
                             std::move(blocking), {std::cout, std::cerr}, std::nullopt);
 }
 

@@ -1,20 +1,3 @@
-// The miner loop.
-//
-// mine_one_block_sync (a NodeShared member, miner.cpp): timestamp = now; copy the mempool;
-// build the candidate on the committed state for miner_address; search the nonce on the
-// blocking pool with no lock held (the first qualifying nonce from 0, exactly as a one-by-one
-// search would find it); hand the block to acceptance; on "stored" announce it on the gossip
-// channel and return it. Failures: the assembly error's text, the search task's failure
-// description, "mined block became stale" (the tip reached its height meanwhile), or the
-// acceptance refusal text.
-//
-// run_miner_loop never returns. Each successful cycle prints
-//   "[miner] mined block height={} tip={} burned={} mempool={}"
-// to standard output (the chain_info members "height", "tipHash", "totalBurnedPulse",
-// "mempoolCount" as JSON text), then waits until one pace after the previous cycle's tick
-// (pace 0 counts as 1 second); when a cycle overran the pace the next starts at once and the
-// schedule restarts from then. A failed cycle prints "[miner] warning: {text}" to standard
-// error and waits MINER_RETRY_DELAY before the next.
 #pragma once
 
 #include <boost/asio/any_io_executor.hpp>
@@ -25,13 +8,19 @@
 #include <optional>
 #include <ostream>
 
-#include "node/shared.hpp"
+#include "node/node.hpp"
 
 namespace rilo::node {
 
 inline constexpr std::chrono::seconds MINER_RETRY_DELAY{2};
 
-boost::asio::awaitable<void> run_miner_loop(std::shared_ptr<NodeShared> shared,
+// The miner loop; never returns. Each cycle is Node::mine_and_accept_block. A stored block
+// prints "[miner] mined block height={} tip={} burned={} mempool={}" to standard output (the
+// chain_info members "height", "tipHash", "totalBurnedPulse", "mempoolCount" as JSON text),
+// then waits until one pace (miner_pace) after the previous cycle's tick (pace_after_success).
+// A failed cycle prints "[miner] warning: {text}" to standard error and waits
+// MINER_RETRY_DELAY.
+boost::asio::awaitable<void> run_miner_loop(std::shared_ptr<Node> node,
                                             std::uint64_t block_pace_secs,
                                             boost::asio::any_io_executor blocking);
 
@@ -45,8 +34,7 @@ struct MinerOutput {
   std::ostream& out;
   std::ostream& err;
 };
-boost::asio::awaitable<void> run_miner_cycles(std::shared_ptr<NodeShared> shared,
-                                              MinerSchedule schedule,
+boost::asio::awaitable<void> run_miner_cycles(std::shared_ptr<Node> node, MinerSchedule schedule,
                                               boost::asio::any_io_executor blocking,
                                               MinerOutput output,
                                               std::optional<std::uint64_t> max_cycles);

@@ -68,7 +68,7 @@ void run_bootnode_connector(const asio::any_io_executor& executor,
                             BootnodeOptions options) {
   for (auto& address : addresses) {
     runtime::spawn_detached(asio::make_strand(executor),
-                            dialling_loop(std::move(address), node, options));
+                            dialling_loop(std::move(address), node, options), "bootnode dialler");
   }
 }
 

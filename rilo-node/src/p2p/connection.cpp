@@ -1,12 +1,15 @@
 #include "p2p/connection.hpp"
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/system/error_code.hpp>
+#include <string>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "p2p/frame.hpp"
 #include "p2p/message.hpp"
-#include "p2p/peer_reader.hpp"
-#include "p2p/peer_stream.hpp"
-#include "p2p/peer_writer.hpp"
+#include "runtime/async_mutex.hpp"
 #include "runtime/task.hpp"
 
 namespace rilo::p2p {
@@ -14,6 +17,127 @@ namespace rilo::p2p {
 namespace asio = boost::asio;
 
 namespace {
+
+// One connection's TCP stream, shared by its reader and writer tasks. The reader alone reads
+// from socket(); every frame after the greeting goes through send(), which holds the write
+// lock for the whole frame, so frames of different tasks never interleave. close() ends the
+// connection for both. All tasks of a connection run on the socket's strand.
+class PeerStream {
+ public:
+  explicit PeerStream(boost::asio::ip::tcp::socket socket) : socket_(std::move(socket)) {}
+  PeerStream(const PeerStream&) = delete;
+  PeerStream& operator=(const PeerStream&) = delete;
+
+  boost::asio::ip::tcp::socket& socket() { return socket_; }
+
+  // Writes one frame under the write lock; the error of the write, if any. Arguments are taken
+  // by value so that no coroutine frame refers to a caller's temporary.
+  boost::asio::awaitable<boost::system::error_code> send_payload(std::string payload);
+  boost::asio::awaitable<boost::system::error_code> send(P2pMessage message);
+
+  void close();
+
+ private:
+  boost::asio::ip::tcp::socket socket_;
+  runtime::AsyncMutex write_lock_;
+};
+
+asio::awaitable<boost::system::error_code> PeerStream::send_payload(std::string payload) {
+  auto guard = co_await write_lock_.lock();
+  co_return co_await write_frame(socket_, payload);
+}
+
+asio::awaitable<boost::system::error_code> PeerStream::send(P2pMessage message) {
+  std::string payload = write_message(message);
+  co_return co_await send_payload(std::move(payload));
+}
+
+void PeerStream::close() {
+  boost::system::error_code ignored;
+  socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  socket_.close(ignored);
+}
+
+// The peer message that carries an item of the node's gossip channel.
+P2pMessage gossip_message(GossipItem item) {
+  if (auto* block = std::get_if<state::Block>(&item)) return NewBlock{std::move(*block)};
+  return NewTx{std::get<wire::SignedTransaction>(std::move(item))};
+}
+
+// The writing side: the node's own gossip in publication order, until a write fails or the
+// receiver reports an error (channel closed, or this connection fell behind and lost items).
+boost::asio::awaitable<void> run_peer_writer(std::shared_ptr<PeerStream> stream,
+                                             GossipReceiver gossip) {
+  for (;;) {
+    auto item = co_await gossip.recv();
+    if (!item) co_return;
+    if (co_await stream->send(gossip_message(std::move(*item)))) co_return;
+  }
+}
+
+enum class Next { keep_reading, stop };
+
+// Synchronisation is pulled by the receiving side: it asks from its next height whenever the
+// peer may have more. A failed request is ignored; the reader notices a dead stream on its
+// next read.
+asio::awaitable<void> request_from(PeerStream& stream, std::uint64_t height) {
+  P2pMessage request = GetBlocks{height};
+  (void)co_await stream.send(std::move(request));
+}
+
+asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, Hello hello) {
+  const ChainTip tip = co_await node.chain_tip();
+  if (hello.chain_id != tip.chain_id) co_return Next::stop;
+  // The peer's tip hash plays no part: a peer at or above our next height may have more.
+  if (hello.height >= tip.next_height()) co_await request_from(stream, tip.next_height());
+  co_return Next::keep_reading;
+}
+
+asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, GetBlocks request) {
+  const auto blocks = co_await node.blocks_from(request.from_height, MAX_BLOCKS_PER_ANSWER);
+  BlocksAnswer answer = write_blocks_answer(blocks);
+  const auto error = co_await stream.send_payload(std::move(answer.payload));
+  co_return error ? Next::stop : Next::keep_reading;
+}
+
+asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, Blocks answer) {
+  if (answer.blocks.empty()) co_return Next::keep_reading;
+  const std::uint64_t last_height = answer.blocks.back().header.height;
+  const std::size_t stored = co_await node.accept_blocks(std::move(answer.blocks));
+  if (stored > 0) co_await request_from(stream, last_height + 1);
+  co_return Next::keep_reading;
+}
+
+asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, NewBlock announce) {
+  const ChainTip tip = co_await node.chain_tip();
+  const std::uint64_t next_height = tip.next_height();
+  if (announce.block.header.height > next_height) {
+    // A gap: pull what is missing instead; the announced block comes along with it.
+    co_await request_from(stream, next_height);
+  } else {
+    co_await node.accept_block(std::move(announce.block));
+  }
+  co_return Next::keep_reading;
+}
+
+asio::awaitable<Next> on_message(PeerStream&, PeerNode& node, NewTx announce) {
+  co_await node.admit_peer_tx(std::move(announce.tx));
+  co_return Next::keep_reading;
+}
+
+asio::awaitable<void> run_peer_reader(std::shared_ptr<PeerStream> stream,
+                                      std::shared_ptr<PeerNode> node) {
+  for (;;) {
+    auto frame = co_await read_frame(stream->socket());
+    if (!frame) break;
+    auto message = read_message(*frame);
+    if (!message) continue;
+    const Next next = co_await std::visit(
+        [&](auto& m) { return on_message(*stream, *node, std::move(m)); }, *message);
+    if (next == Next::stop) break;
+  }
+  stream->close();
+}
 
 // The greeting is written while the chain lock is held, so the peer learns a height that no
 // block acceptance can overtake before the greeting is on the wire.

@@ -1,21 +1,8 @@
-// handle_peer_stream: runs one peer connection, inbound or outbound alike.
-//
-// 1. Under the chain lock, writes the greeting ("Hello" with the committed chain id, height
-//    and tip hash) and only then releases the lock; if that write fails the connection ends
-//    and the peer is never marked connected.
-// 2. Marks the peer label connected, starts the reader and the writer as independent tasks on
-//    the stream's executor, and waits until either has finished.
-// 3. Marks the label disconnected and returns. The other task is not stopped: the reader runs
-//    until the peer closes or misbehaves (a lagging writer leaves the reader answering), the
-//    writer until a write fails or its receiver ends; the reader closes the stream when it
-//    ends, which also ends the writer's next write.
-//
-// The socket's executor must be a strand (or a single-threaded context): all three tasks of
-// the connection run on it.
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -23,6 +10,15 @@
 
 namespace rilo::p2p {
 
+// At most this many blocks go into one "Blocks" answer.
+inline constexpr std::uint64_t MAX_BLOCKS_PER_ANSWER = 64;
+
+// Runs one peer connection, inbound or outbound alike, on the socket's executor (a strand):
+// writes the greeting under the chain lock (a failed write ends it before the peer counts as
+// connected), marks the peer connected, runs the reader and the writer until either ends,
+// then marks it disconnected. The reader ends on end of stream, a read error, a refused frame
+// length, a greeting for another chain or a failed "Blocks" answer, and closes the stream,
+// which ends the writer's next write; unreadable payloads are skipped.
 boost::asio::awaitable<void> handle_peer_stream(boost::asio::ip::tcp::socket socket,
                                                 std::string peer_label,
                                                 std::shared_ptr<PeerNode> node,

@@ -51,7 +51,8 @@ asio::awaitable<void> run_p2p_listener(tcp::acceptor& acceptor, std::shared_ptr<
     auto connection_executor = socket.get_executor();
     runtime::spawn_detached(
         connection_executor,
-        handle_peer_stream(std::move(socket), peer_label_of(remote), node, std::move(gossip)));
+        handle_peer_stream(std::move(socket), peer_label_of(remote), node, std::move(gossip)),
+        "peer connection");
   }
 }
 

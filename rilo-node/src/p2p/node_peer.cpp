@@ -8,59 +8,48 @@ namespace asio = boost::asio;
 
 namespace {
 
-ChainTip tip_of(const node::PersistentChain& chain) {
-  const auto& state = chain.state();
-  return ChainTip{state.chain_id, state.height, state.tip_hash, chain.has_any_blocks()};
-}
-
 class NodePeer final : public PeerNode {
  public:
-  explicit NodePeer(std::shared_ptr<node::NodeShared> shared) : shared_(std::move(shared)) {}
+  explicit NodePeer(std::shared_ptr<node::Node> node) : node_(std::move(node)) {}
 
   asio::awaitable<boost::system::error_code> with_chain_tip(ChainAction action) override {
-    auto chain = co_await shared_->chain.lock();
-    const ChainTip tip = tip_of(*chain);
-    co_return co_await action(tip);
+    co_return co_await node_->with_chain_tip(std::move(action));
   }
 
-  asio::awaitable<ChainTip> chain_tip() override {
-    auto chain = co_await shared_->chain.lock();
-    co_return tip_of(*chain);
-  }
+  asio::awaitable<ChainTip> chain_tip() override { co_return co_await node_->chain_tip(); }
 
   asio::awaitable<std::vector<state::Block>> blocks_from(std::uint64_t from_height,
                                                          std::uint64_t limit) override {
-    auto chain = co_await shared_->chain.lock();
-    co_return chain->get_blocks_from(from_height, limit);
+    co_return co_await node_->blocks_from(from_height, limit);
   }
 
   asio::awaitable<std::size_t> accept_blocks(std::vector<state::Block> blocks) override {
-    const auto stored = co_await shared_->accept_blocks(std::move(blocks));
+    const auto stored = co_await node_->accept_blocks(std::move(blocks));
     co_return static_cast<std::size_t>(stored);
   }
 
   asio::awaitable<void> accept_block(state::Block block) override {
-    (void)co_await shared_->accept_block_from_peer(std::move(block));
+    (void)co_await node_->accept_block(std::move(block));
   }
 
   asio::awaitable<void> admit_peer_tx(wire::SignedTransaction tx) override {
-    (void)co_await shared_->submit_tx(std::move(tx), /*announce=*/false);
+    (void)co_await node_->submit_tx(std::move(tx), /*announce=*/false);
   }
 
   asio::awaitable<void> mark_peer_connected(std::string label, bool connected) override {
-    co_await shared_->mark_peer_connected(std::move(label), connected);
+    co_await node_->mark_peer_connected(std::move(label), connected);
   }
 
-  GossipReceiver subscribe_gossip() override { return shared_->gossip.subscribe(); }
+  GossipReceiver subscribe_gossip() override { return node_->gossip().subscribe(); }
 
  private:
-  std::shared_ptr<node::NodeShared> shared_;
+  std::shared_ptr<node::Node> node_;
 };
 
 }  // namespace
 
-std::shared_ptr<PeerNode> node_peer(std::shared_ptr<node::NodeShared> shared) {
-  return std::make_shared<NodePeer>(std::move(shared));
+std::shared_ptr<PeerNode> node_peer(std::shared_ptr<node::Node> node) {
+  return std::make_shared<NodePeer>(std::move(node));
 }
 
 }  // namespace rilo::p2p

@@ -1,10 +1,5 @@
-// PeerNode: what a peer connection needs from the node, and nothing more.
-//
-// The connection code (reader, writer, greeting) works against this interface, so its message
-// rules can be exercised without a store; node_peer.hpp adapts the node's shared state to it.
-// Every operation takes the node's locks it needs itself, in the node's lock order, and
-// releases them before returning, except with_chain_tip, which holds the chain lock while
-// `action` runs (the greeting is written under it).
+// PeerNode: what a peer connection needs from the node, and nothing more, so the connection's
+// message rules can be exercised without a store (node_peer.hpp binds the real node).
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
@@ -17,6 +12,7 @@
 #include <vector>
 
 #include "node/gossip.hpp"
+#include "node/node.hpp"
 #include "rilo/state/block.hpp"
 #include "rilo/wire/transaction.hpp"
 #include "runtime/broadcast.hpp"
@@ -24,15 +20,7 @@
 namespace rilo::p2p {
 
 // The committed chain as a connection sees it.
-struct ChainTip {
-  std::uint64_t chain_id = 0;
-  std::uint64_t height = 0;
-  std::string tip_hash;
-  bool has_any_blocks = false;
-
-  // The height of the next block this node wants: height + 1 once it has any block, else 0.
-  std::uint64_t next_height() const { return has_any_blocks ? height + 1 : 0; }
-};
+using ChainTip = node::ChainTip;
 
 // An item of the node's gossip channel: a block it mined or a transaction it admitted.
 using GossipItem = node::OutboundGossip;

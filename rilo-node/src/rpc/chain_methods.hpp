@@ -1,25 +1,26 @@
-// The chain query methods: rilo_chainInfo, rilo_getBalance, rilo_getNonce, rilo_getBlock,
-// rilo_listBlocks, rilo_getTx. They only read: the committed state and the store under
-// `chain`, the mempool under `mempool` (rilo_getNonce takes `mempool` inside `chain`;
-// rilo_getTx takes them one after the other). Parameter failures are checked before any lock.
-//
-// rilo_getTx answers from the transaction index instead of scanning the stored blocks from
-// the tip down; the index is brought up to the tip under `chain` first, so it reports what the
-// scan would: the highest block holding the hash, the first such transaction in it.
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
 
 #include "rpc/envelope.hpp"
-#include "rpc/rpc_context.hpp"
+#include "rpc/rpc_node.hpp"
 
 namespace rilo::rpc {
 
-boost::asio::awaitable<MethodResult> chain_info_method(RpcContext& ctx, const json::Value& params);
-boost::asio::awaitable<MethodResult> get_balance(RpcContext& ctx, const json::Value& params);
-boost::asio::awaitable<MethodResult> get_nonce(RpcContext& ctx, const json::Value& params);
-boost::asio::awaitable<MethodResult> get_block(RpcContext& ctx, const json::Value& params);
-boost::asio::awaitable<MethodResult> list_blocks(RpcContext& ctx, const json::Value& params);
-boost::asio::awaitable<MethodResult> get_tx(RpcContext& ctx, const json::Value& params);
+// rilo_chainInfo: the node snapshot; params are not read.
+boost::asio::awaitable<MethodResult> chain_info_method(RpcNode& node, const json::Value& params);
+// rilo_getBalance: "address" (text, required, as sent): its committed balance.
+boost::asio::awaitable<MethodResult> get_balance(RpcNode& node, const json::Value& params);
+// rilo_getNonce: "address" (text, required): the committed nonce and the next one counting
+// the mempool, read together.
+boost::asio::awaitable<MethodResult> get_nonce(RpcNode& node, const json::Value& params);
+// rilo_getBlock: "height" (count, required): the stored block, or null.
+boost::asio::awaitable<MethodResult> get_block(RpcNode& node, const json::Value& params);
+// rilo_listBlocks: "limit" (default 15, at most 100, 0 counts as 1): blocks from the tip down.
+boost::asio::awaitable<MethodResult> list_blocks(RpcNode& node, const json::Value& params);
+// rilo_getTx: "txHash" (64 hex digits after normalising, any case): the pending transaction,
+// else the highest stored block holding it (found through the index, as a scan from the tip
+// would), else {"found": false}. Parameter failures come before any lookup.
+boost::asio::awaitable<MethodResult> get_tx(RpcNode& node, const json::Value& params);
 
 }  // namespace rilo::rpc

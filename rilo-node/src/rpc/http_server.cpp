@@ -15,6 +15,7 @@
 #include <boost/beast/http/write.hpp>
 
 #include "rpc/http_handler.hpp"
+#include "runtime/task.hpp"
 
 namespace rilo::rpc {
 namespace {
@@ -143,8 +144,8 @@ asio::awaitable<void> run_http_server(tcp::acceptor acceptor,
     beast::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
     auto strand = socket.get_executor();
-    asio::co_spawn(strand, serve_connection(beast::tcp_stream(std::move(socket)), service),
-                   [](const std::exception_ptr&) {});
+    runtime::spawn_detached(strand, serve_connection(beast::tcp_stream(std::move(socket)), service),
+                            "rpc connection");
   }
 }
 

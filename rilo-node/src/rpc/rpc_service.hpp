@@ -1,6 +1,6 @@
 // The seam between the HTTP layer and the node: what "/health" and "/rpc" call.
 //
-// build_router (router.hpp) binds it to the node's shared state; tests bind it to fakes.
+// build_router (router.hpp) binds it to an RpcNode; tests bind it to fakes.
 // Both functions run on the caller's executor and may be called concurrently.
 #pragma once
 

@@ -1,12 +1,15 @@
 #include "rpc/tx_methods.hpp"
 
-#include "rilo/crypto/keys.hpp"
+#include <algorithm>
+#include <vector>
+
+#include "node/tx_direction.hpp"
 #include "rilo/state/apply_tx.hpp"
+#include "rilo/state/block.hpp"
 #include "rilo/wire/decimal.hpp"
 #include "rilo/wire/hex.hpp"
 #include "rilo/wire/preimage.hpp"
 #include "rilo/wire/transaction_json.hpp"
-#include "rpc/chain_access.hpp"
 #include "rpc/params.hpp"
 
 namespace rilo::rpc {
@@ -29,74 +32,105 @@ u128 faucet_amount(const json::Value& params) {
   return amount.ok() ? amount.value() : FAUCET_DEFAULT_AMOUNT_PULSE;
 }
 
-struct PayerView {
-  std::uint64_t chain_id = 0;
-  std::uint64_t nonce = 0;
-  u128 balance = 0;
-};
+constexpr std::uint64_t HISTORY_DEFAULT = 30;
+constexpr std::uint64_t HISTORY_MAX = 100;
+
+json::Value entry(const wire::SignedTransaction& tx, std::string_view direction,
+                  const state::Block* block) {
+  auto hash = wire::tx_hash_hex(tx);
+  json::Value out = json::Value::empty_object();
+  out.add("txHash", json::Value(hash.ok() ? hash.value() : std::string()));
+  out.add("confirmed", json::Value(block != nullptr));
+  out.add("blockHeight", block ? json::Value::from_u64(block->header.height) : json::Value());
+  out.add("timestamp", block ? json::Value::from_u64(block->header.timestamp) : json::Value());
+  out.add("chainId", json::Value::from_u64(tx.chain_id));
+  out.add("nonce", json::Value::from_u64(tx.nonce));
+  out.add("direction", json::Value(direction));
+  out.add("payload", wire::to_json_value(tx.payload));
+  return out;
+}
+
+// Appends the entries of `txs` (walked from last to first) until `limit` are collected.
+void collect(const std::vector<wire::SignedTransaction>& txs, std::string_view address,
+             const state::Block* block, std::uint64_t limit, json::Value& out) {
+  for (auto it = txs.rbegin(); it != txs.rend() && out.as_array().size() < limit; ++it) {
+    if (auto direction = node::tx_direction(*it, address)) out.push(entry(*it, *direction, block));
+  }
+}
 
 }  // namespace
 
-asio::awaitable<MethodResult> submit_tx_method(RpcContext& ctx, const json::Value& params) {
+asio::awaitable<MethodResult> submit_tx_method(RpcNode& node, const json::Value& params) {
   const json::Value* inner = find_param(params, "tx");
   auto tx = wire::transaction_from_value(inner != nullptr ? *inner : params);
   if (!tx.ok()) co_return make_err(std::move(tx).error());
-  auto hash = co_await ctx.shared->submit_tx(std::move(tx).value(), true);
+  auto hash = co_await node.submit_tx(std::move(tx).value());
   if (!hash.ok()) co_return make_err(std::move(hash).error());
   co_return queued(std::move(hash).value());
 }
 
-asio::awaitable<MethodResult> faucet(RpcContext& ctx, const json::Value& params) {
+asio::awaitable<MethodResult> faucet(RpcNode& node, const json::Value& params) {
   auto recipient = text_param(params, "address");
   if (!recipient) co_return make_err(missing_param("address"));
-  auto answer = co_await send_faucet(*ctx.shared, std::move(*recipient), faucet_amount(params));
-  co_return answer;
+  co_return co_await send_faucet(node, std::move(*recipient), faucet_amount(params));
 }
 
-asio::awaitable<MethodResult> send_faucet(node::NodeShared& shared, std::string recipient,
-                                          u128 amount) {
+asio::awaitable<MethodResult> send_faucet(RpcNode& node, std::string recipient, u128 amount) {
   if (amount == 0 || amount > FAUCET_MAX_AMOUNT_PULSE) {
     co_return make_err(std::string("faucet amount must be between 1 pulse and 50 RILO"));
   }
-  const std::string& payer = shared.miner_key.address;
-  PayerView view;
-  {
-    auto chain = co_await shared.chain.lock();
-    const auto& state = committed_state(*chain);
-    if (state.chain_id == MAINNET_CHAIN_ID) {
-      co_return make_err(
-          std::string("faucet is permanently disabled on Rilo Mainnet (chain_id=71400)"));
-    }
-    view.chain_id = state.chain_id;
-    const std::uint64_t confirmed = state.get_nonce(payer);
-    const std::uint64_t pending = co_await shared.pending_nonce_for(payer);
-    view.balance = state.get_balance(payer);
-    if (view.balance < saturating_add(amount, state::BASE_TX_FEE_PULSE)) {
-      co_return make_err("faucet/miner treasury empty or syncing yet (bal=" +
-                         wire::format_u128(view.balance) + " pulse)");
-    }
-    view.nonce = std::max(confirmed, pending);
+  const std::string& payer = node.node_key_address();
+  const node::AccountView view = co_await node.account(payer);
+  if (view.chain_id == MAINNET_CHAIN_ID) {
+    co_return make_err(
+        std::string("faucet is permanently disabled on Rilo Mainnet (chain_id=71400)"));
   }
-  auto preimage = wire::encode_transfer_binary(view.chain_id, view.nonce, payer, recipient, amount,
+  if (view.balance < saturating_add(amount, state::BASE_TX_FEE_PULSE)) {
+    co_return make_err("faucet/miner treasury empty or syncing yet (bal=" +
+                       wire::format_u128(view.balance) + " pulse)");
+  }
+  const std::uint64_t nonce = std::max(view.confirmed_nonce, view.pending_nonce);
+  auto preimage = wire::encode_transfer_binary(view.chain_id, nonce, payer, recipient, amount,
                                                state::BASE_TX_FEE_PULSE);
   if (!preimage.ok()) co_return make_err(preimage.error().display());
-  auto signature = crypto::sign_message(preimage.value(), shared.miner_key.secret_key);
-  if (!signature.ok()) co_return make_err(signature.error().display());
+  auto signature = node.sign_with_node_key(preimage.value());
+  if (!signature.ok()) co_return make_err(std::move(signature).error());
 
   wire::SignedTransaction tx;
   tx.chain_id = view.chain_id;
-  tx.nonce = view.nonce;
+  tx.nonce = nonce;
   tx.payload = wire::Transfer{payer, recipient, wire::format_u128(amount),
                               wire::format_u128(state::BASE_TX_FEE_PULSE)};
-  tx.public_key_hex = wire::to_hex(shared.miner_key.public_key);
+  tx.public_key_hex = wire::to_hex(node.node_public_key());
   tx.signature_hex = wire::to_hex(signature.value());
-  auto hash = co_await shared.submit_tx(std::move(tx), true);
+  auto hash = co_await node.submit_tx(std::move(tx));
   if (!hash.ok()) co_return make_err(std::move(hash).error());
 
   json::Value out = queued(std::move(hash).value());
   out.add("from", json::Value(payer));
   out.add("to", json::Value(std::move(recipient)));
   out.add("amountPulse", json::Value(wire::format_u128(amount)));
+  co_return out;
+}
+
+asio::awaitable<MethodResult> list_address_txs(RpcNode& node, const json::Value& params) {
+  auto text = text_param(params, "address");
+  if (!text) co_return make_err(missing_param("address"));
+  const std::string address(trim_unicode_whitespace(*text));
+  const std::uint64_t limit = std::clamp<std::uint64_t>(
+      count_param(params, "limit").value_or(HISTORY_DEFAULT), 1, HISTORY_MAX);
+  const auto pending = co_await node.pending_transactions();
+  json::Value txs = json::Value::empty_array();
+  collect(pending, address, nullptr, limit, txs);
+  const std::uint64_t wanted = limit - txs.as_array().size();
+  if (wanted > 0) {
+    for (const auto& block : co_await node.blocks_concerning(address, wanted)) {
+      collect(block.txs, address, &block, limit, txs);
+    }
+  }
+  json::Value out = json::Value::empty_object();
+  out.add("address", json::Value(address));
+  out.add("txs", std::move(txs));
   co_return out;
 }
 

@@ -1,7 +1,7 @@
 // Task helpers on the node's runtime.
 //
 // spawn_detached: starts a coroutine that nobody waits for; an exception escaping it is
-//   dropped (the node writes no output beyond its defined lines).
+//   counted and reported once per site on standard error (report_task_failure).
 // run_blocking: runs a plain function on the blocking pool and resumes the awaiting
 //   coroutine on its own executor with the result; an exception thrown by the function is
 //   rethrown in the awaiting coroutine.
@@ -31,16 +31,21 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
 #include "runtime/broadcast.hpp"
+#include "runtime/task_failures.hpp"
 
 namespace rilo::runtime {
 
 template <typename Executor>
-void spawn_detached(const Executor& executor, boost::asio::awaitable<void> task) {
-  boost::asio::co_spawn(executor, std::move(task), [](const std::exception_ptr&) {});
+void spawn_detached(const Executor& executor, boost::asio::awaitable<void> task,
+                    std::string_view site = "detached") {  // site: a literal, kept
+  boost::asio::co_spawn(executor, std::move(task), [site](const std::exception_ptr& error) {
+    report_task_failure(site, error);
+  });
 }
 
 namespace detail {
@@ -135,7 +140,10 @@ inline boost::asio::awaitable<std::size_t> wait_first(boost::asio::awaitable<voi
   auto done = std::make_shared<Broadcast<std::size_t>>(2);
   auto receiver = done->subscribe();
   auto finish = [done](std::size_t index) {
-    return [done, index](const std::exception_ptr&) { done->send(index); };
+    return [done, index](const std::exception_ptr& error) {
+      report_task_failure("wait_first", error);
+      done->send(index);
+    };
   };
   boost::asio::co_spawn(executor, std::move(a), finish(0));
   boost::asio::co_spawn(executor, std::move(b), finish(1));

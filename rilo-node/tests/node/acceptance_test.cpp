@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "node_fixture.hpp"
+#include "../support/test_node.hpp"
 #include "rilo/state/apply_block.hpp"
 #include "rilo/state/genesis.hpp"
 
@@ -70,14 +70,14 @@ TEST(Acceptance, NodeWithoutGenesisTakesAValidGenesisOnly) {
 TEST(Acceptance, AcceptBlocksSortsByHeightAndCountsStored) {
   NodeFixture node;
   auto blocks = chain_of(node.committed(), test_key(0).address, 3);
-  EXPECT_EQ(node.run(node.shared->accept_blocks({})), 0u);
-  EXPECT_EQ(node.run(node.shared->accept_blocks({blocks[2], blocks[0], blocks[1]})), 3u);
+  EXPECT_EQ(node.run(node->accept_blocks({})), 0u);
+  EXPECT_EQ(node.run(node->accept_blocks({blocks[2], blocks[0], blocks[1]})), 3u);
   EXPECT_EQ(node.committed().tip_hash, blocks[2].hash);
 
   NodeFixture other;
   auto first = chain_of(other.committed(), test_key(0).address, 1)[0];
   auto second = chain_of(other.committed(), test_key(1).address, 1)[0];
-  EXPECT_EQ(other.run(other.shared->accept_blocks({first, second})), 1u);
+  EXPECT_EQ(other.run(other->accept_blocks({first, second})), 1u);
   EXPECT_EQ(other.committed().tip_hash, first.hash);
 }
 
@@ -90,12 +90,7 @@ TEST(Acceptance, FailedStoreLeavesCommittedStateAndMempoolUnchanged) {
   const state::ChainState before = node.committed();
   auto block = next_block(before, test_key(0).address, {tx});
 
-  auto set_fault = [&](std::optional<std::string> fault) {
-    node.run([](NodeShared& s, std::optional<std::string> f) -> boost::asio::awaitable<void> {
-      auto chain = co_await s.chain.lock();
-      chain->store().fail_writes_with(std::move(f));
-    }(*node.shared, std::move(fault)));
-  };
+  auto set_fault = [&](std::optional<std::string> fault) { node.fail_store_writes_with(fault); };
   set_fault("IO error: no space left on device");
   auto refused = node.accept(block);
   ASSERT_FALSE(refused.ok());

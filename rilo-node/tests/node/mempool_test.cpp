@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "node_fixture.hpp"
+#include "../support/test_node.hpp"
 #include "runtime/task.hpp"
 
 namespace rilo::node {
@@ -30,7 +30,7 @@ std::vector<std::string> drain_gossip(NodeFixture& node,
                                       runtime::BroadcastReceiver<OutboundGossip>& rx) {
   state::Block marker;
   marker.header.height = 999;
-  node.shared->gossip.send(OutboundGossip(marker));
+  node->gossip().send(OutboundGossip(marker));
   std::vector<std::string> seen;
   for (;;) {
     seen.push_back(node.run(next_gossip(rx)));
@@ -42,7 +42,7 @@ std::vector<std::string> drain_gossip(NodeFixture& node,
 
 TEST(SubmitTx, DuplicateKeepsOneCopyAndOneAnnouncement) {
   NodeFixture node;
-  auto rx = node.shared->gossip.subscribe();
+  auto rx = node->gossip().subscribe();
   auto tx = signed_transfer(test_key(0), 0, test_key(1).address, ONE_RILO);
   auto first = node.submit(tx);
   auto second = node.submit(tx);
@@ -56,7 +56,7 @@ TEST(SubmitTx, DuplicateKeepsOneCopyAndOneAnnouncement) {
 
 TEST(SubmitTx, PeerSubmissionIsNotAnnouncedNorItsLaterDuplicate) {
   NodeFixture node;
-  auto rx = node.shared->gossip.subscribe();
+  auto rx = node->gossip().subscribe();
   auto tx = signed_transfer(test_key(0), 0, test_key(1).address, ONE_RILO);
   ASSERT_TRUE(node.submit(tx, false).ok());
   ASSERT_TRUE(node.submit(tx, true).ok());
@@ -134,9 +134,9 @@ TEST(SubmitTx, MinedTransactionIsSeenUntilRestart) {
     // Restart on the same store: the hash is no longer known, the nonce is used.
     node.rt.stop();
     auto data_dir = node.dir.str();
-    node.shared.reset();
+    node.close();
     auto restarted =
-        NodeShared::create(data_dir, testing::TEST_CHAIN_ID, testing::seed_hex(1), {}, true, false);
+        Node::create({data_dir, testing::TEST_CHAIN_ID, testing::seed_hex(1), {}, true, false});
     ASSERT_TRUE(restarted.ok()) << restarted.error();
     runtime::Runtime rt(1);
     rt.start();
@@ -152,11 +152,11 @@ TEST(PendingNonce, CountsOnlyTheMempool) {
   auto a1 = signed_transfer(test_key(0), 1, test_key(1).address, ONE_RILO);
   ASSERT_TRUE(node.submit(a0).ok());
   ASSERT_TRUE(node.submit(a1).ok());
-  EXPECT_EQ(node.run(node.shared->pending_nonce_for(test_key(0).address)), 2u);
-  EXPECT_EQ(node.run(node.shared->pending_nonce_for(test_key(1).address)), 0u);
+  EXPECT_EQ(node.run(node->pending_nonce(test_key(0).address)), 2u);
+  EXPECT_EQ(node.run(node->pending_nonce(test_key(1).address)), 0u);
   node.extend({a0, a1});
   EXPECT_EQ(node.committed().get_nonce(test_key(0).address), 2u);
-  EXPECT_EQ(node.run(node.shared->pending_nonce_for(test_key(0).address)), 0u);
+  EXPECT_EQ(node.run(node->pending_nonce(test_key(0).address)), 0u);
 }
 
 TEST(PendingNonce, ChannelStepsCountForTheSignerOfTheirKey) {
@@ -197,26 +197,26 @@ TEST(Acceptance, StoredBlockPrunesItsTransactionsKeepingTheOrderOfTheRest) {
 // later, so a block accepted in between could not prune the transaction, and a conflicting one
 // could be admitted too. The test takes the mempool lock right after admission gives it up and
 // checks the transaction is already there.
-asio::awaitable<bool> appended_before_release(NodeShared& shared, wire::SignedTransaction tx) {
-  auto held = co_await shared.mempool.lock();
+asio::awaitable<bool> appended_before_release(Node& shared, wire::SignedTransaction tx) {
+  auto held = co_await shared.locks_for_tests().mempool();
   const auto executor = co_await asio::this_coro::executor;
   runtime::spawn_detached(executor,
-                          [](NodeShared& s, wire::SignedTransaction t) -> asio::awaitable<void> {
+                          [](Node& s, wire::SignedTransaction t) -> asio::awaitable<void> {
                             (void)co_await s.submit_tx(std::move(t), false);
                           }(shared, tx));
   // Admission has taken the chain lock and queues for the mempool lock behind us.
-  while (shared.mempool.waiting_count() == 0)
+  while (shared.locks_for_tests().mempool_waiting() == 0)
     co_await runtime::sleep_for(std::chrono::milliseconds(1));
   held.release();
   // First in line again: we get the lock as soon as admission gives it up.
-  auto after = co_await shared.mempool.lock();
+  auto after = co_await shared.locks_for_tests().mempool();
   co_return after->size() == 1 && after->transactions()[0] == tx;
 }
 
 TEST(SubmitTx, TransactionIsInTheMempoolWhenAdmissionReleasesItsLocks) {
   NodeFixture node;
   auto tx = signed_transfer(test_key(0), 0, test_key(1).address, ONE_RILO);
-  EXPECT_TRUE(node.run(appended_before_release(*node.shared, tx)));
+  EXPECT_TRUE(node.run(appended_before_release(*node, tx)));
 }
 
 TEST(SubmitTx, ConcurrentConflictingSubmissionsAdmitOnlyOne) {
@@ -224,23 +224,23 @@ TEST(SubmitTx, ConcurrentConflictingSubmissionsAdmitOnlyOne) {
   std::vector<wire::SignedTransaction> rivals;
   for (std::uint8_t k = 1; k <= 3; ++k)
     rivals.push_back(signed_transfer(test_key(0), 0, test_key(k).address, ONE_RILO));
-  auto admitted = node.run([](NodeShared& s,
-                              std::vector<wire::SignedTransaction> txs) -> asio::awaitable<int> {
-    std::atomic<int> done{0}, ok{0};
-    auto ex = co_await asio::this_coro::executor;
-    for (auto& tx : txs) {
-      runtime::spawn_detached(ex,
-                              [](NodeShared& s, wire::SignedTransaction t, std::atomic<int>& done,
-                                 std::atomic<int>& ok) -> asio::awaitable<void> {
-                                auto outcome = co_await s.submit_tx(std::move(t), true);
-                                if (outcome.ok()) ++ok;
-                                ++done;
-                              }(s, tx, done, ok));
-    }
-    while (done.load() != static_cast<int>(txs.size()))
-      co_await runtime::sleep_for(std::chrono::milliseconds(1));
-    co_return ok.load();
-  }(*node.shared, rivals));
+  auto admitted =
+      node.run([](Node& s, std::vector<wire::SignedTransaction> txs) -> asio::awaitable<int> {
+        std::atomic<int> done{0}, ok{0};
+        auto ex = co_await asio::this_coro::executor;
+        for (auto& tx : txs) {
+          runtime::spawn_detached(ex,
+                                  [](Node& s, wire::SignedTransaction t, std::atomic<int>& done,
+                                     std::atomic<int>& ok) -> asio::awaitable<void> {
+                                    auto outcome = co_await s.submit_tx(std::move(t), true);
+                                    if (outcome.ok()) ++ok;
+                                    ++done;
+                                  }(s, tx, done, ok));
+        }
+        while (done.load() != static_cast<int>(txs.size()))
+          co_await runtime::sleep_for(std::chrono::milliseconds(1));
+        co_return ok.load();
+      }(*node, rivals));
   EXPECT_EQ(admitted, 1);
   EXPECT_EQ(node.pending().size(), 1u);
 }
@@ -248,10 +248,10 @@ TEST(SubmitTx, ConcurrentConflictingSubmissionsAdmitOnlyOne) {
 // The trial view must give exactly the answers of a full replay on every admission.
 TEST(SubmitTx, TrialViewAnswersLikeAFullReplay) {
   NodeFixture cached, replaying;
-  replaying.run([](NodeShared& s) -> asio::awaitable<void> {
-    auto pool = co_await s.mempool.lock();
+  replaying.run([](Node& s) -> asio::awaitable<void> {
+    auto pool = co_await s.locks_for_tests().mempool();
     pool->set_trial_view_enabled(false);
-  }(*replaying.shared));
+  }(*replaying));
 
   std::vector<wire::SignedTransaction> sent;
   auto tx = [&](std::uint64_t nonce, std::uint8_t to, u128 amount) {
@@ -273,8 +273,7 @@ TEST(SubmitTx, TrialViewAnswersLikeAFullReplay) {
     b.push_back(rb.ok() ? rb.value() : rb.error());
     if (i == 4) {
       // A block with the first transaction only: the view must follow the new tip.
-      auto block =
-          testing::next_block(cached.committed(), cached.shared->miner_address, {script[0]});
+      auto block = testing::next_block(cached.committed(), cached->miner_address(), {script[0]});
       ASSERT_TRUE(cached.accept(block).ok());
       ASSERT_TRUE(replaying.accept(block).ok());
     }

@@ -7,7 +7,7 @@
 #include <future>
 #include <sstream>
 
-#include "node_fixture.hpp"
+#include "../support/test_node.hpp"
 #include "rilo/pow/target.hpp"
 #include "runtime/task.hpp"
 
@@ -21,11 +21,11 @@ using testing::test_key;
 
 TEST(Miner, MinedBlockIsStoredAnnouncedAndTakesTheMempool) {
   NodeFixture node;
-  auto rx = node.shared->gossip.subscribe();
+  auto rx = node->gossip().subscribe();
   auto tx = signed_transfer(test_key(0), 0, test_key(1).address, 5000);
   ASSERT_TRUE(node.submit(tx, false).ok());
 
-  auto mined = node.run(node.shared->mine_one_block_sync(node.rt.blocking_executor()));
+  auto mined = node.run(node->mine_and_accept_block(node.rt.blocking_executor()));
   ASSERT_TRUE(mined.ok()) << mined.error();
   EXPECT_EQ(mined->header.height, 1u);
   EXPECT_EQ(mined->txs, std::vector<wire::SignedTransaction>{tx});
@@ -40,7 +40,7 @@ TEST(Miner, MinedBlockIsStoredAnnouncedAndTakesTheMempool) {
 
 TEST(Miner, SealFindsTheFirstQualifyingNonce) {
   NodeFixture node;
-  auto block = testing::next_block(node.committed(), node.shared->miner_address);
+  auto block = testing::next_block(node.committed(), node->miner_address());
   for (std::uint64_t n = 0; n < block.header.nonce; ++n) {
     auto header = block.header;
     header.nonce = n;
@@ -53,28 +53,28 @@ TEST(Miner, SealFindsTheFirstQualifyingNonce) {
 
 // Runs one miner cycle whose search waits until a rival block at the same height was
 // accepted, and returns its warning output.
-asio::awaitable<std::string> stale_cycle(std::shared_ptr<NodeShared> shared,
-                                         asio::any_io_executor gate, std::promise<void>& open) {
+asio::awaitable<std::string> stale_cycle(std::shared_ptr<Node> shared, asio::any_io_executor gate,
+                                         std::promise<void>& open) {
   std::ostringstream out, err;
-  auto chain = co_await shared->chain.lock();
+  auto chain = co_await shared->locks_for_tests().chain();
   auto ex = co_await asio::this_coro::executor;
   std::atomic<bool> done{false};
   runtime::spawn_detached(
       ex,
-      [](std::shared_ptr<NodeShared> s, asio::any_io_executor g, std::ostringstream& o,
+      [](std::shared_ptr<Node> s, asio::any_io_executor g, std::ostringstream& o,
          std::ostringstream& e, std::atomic<bool>& d) -> asio::awaitable<void> {
         co_await run_miner_cycles(s, {std::chrono::milliseconds(1), std::chrono::milliseconds(1)},
                                   g, {o, e}, 1);
         d = true;
       }(shared, gate, out, err, done));
   // The miner has copied the mempool and waits for the chain to build its candidate.
-  while (shared->chain.waiting_count() == 0)
+  while (shared->locks_for_tests().chain_waiting() == 0)
     co_await runtime::sleep_for(std::chrono::milliseconds(1));
-  const state::ChainState base = chain->state();
+  const state::ChainState base = chain->store.state();
   chain.release();
   // Queued behind the miner: its candidate is built on the old tip before this block lands.
   auto rival = testing::next_block(base, test_key(1).address);
-  auto stored = co_await shared->accept_block_from_peer(rival);
+  auto stored = co_await shared->accept_block(rival);
   EXPECT_TRUE(stored.ok() && stored.value());
   open.set_value();
   while (!done.load()) co_await runtime::sleep_for(std::chrono::milliseconds(1));
@@ -84,16 +84,16 @@ asio::awaitable<std::string> stale_cycle(std::shared_ptr<NodeShared> shared,
 
 TEST(Miner, BlockOvertakenDuringTheSearchIsStale) {
   NodeFixture node;
-  auto rx = node.shared->gossip.subscribe();
+  auto rx = node->gossip().subscribe();
   asio::thread_pool gate(1);
   std::promise<void> open;
   auto opened = open.get_future();
   asio::post(gate, [&opened] { opened.wait(); });  // the search queues behind this
-  auto warning = node.run(stale_cycle(node.shared, gate.get_executor(), open));
+  auto warning = node.run(stale_cycle(node.ptr(), gate.get_executor(), open));
   EXPECT_EQ(warning, "[miner] warning: mined block became stale\n");
   EXPECT_EQ(node.committed().height, 1u);
   // Nothing was announced: the next item is the marker.
-  node.shared->gossip.send(OutboundGossip(wire::SignedTransaction{}));
+  node->gossip().send(OutboundGossip(wire::SignedTransaction{}));
   auto next = node.run(rx.recv());
   ASSERT_TRUE(next.ok());
   EXPECT_TRUE(std::holds_alternative<wire::SignedTransaction>(next.value()));
@@ -103,7 +103,7 @@ TEST(Miner, BlockOvertakenDuringTheSearchIsStale) {
 TEST(Miner, InvalidMinerAddressIsRefusedByAcceptance) {
   NodeFixture node(false, std::string("rilo1bogus"));
   std::ostringstream out, err;
-  node.run(run_miner_cycles(node.shared,
+  node.run(run_miner_cycles(node.ptr(),
                             {std::chrono::milliseconds(1), std::chrono::milliseconds(1)},
                             node.rt.blocking_executor(), {out, err}, 1));
   EXPECT_EQ(out.str(), "");
@@ -117,7 +117,7 @@ TEST(Miner, LoopLogsEachBlockAndKeepsThePace) {
   std::ostringstream out, err;
   const auto pace = std::chrono::milliseconds(150);
   const auto start = std::chrono::steady_clock::now();
-  node.run(run_miner_cycles(node.shared, {pace, std::chrono::milliseconds(1)},
+  node.run(run_miner_cycles(node.ptr(), {pace, std::chrono::milliseconds(1)},
                             node.rt.blocking_executor(), {out, err}, 3));
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(elapsed, 3 * pace);  // three cycles, each waiting for its tick

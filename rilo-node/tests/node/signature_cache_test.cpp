@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "node_fixture.hpp"
+#include "../support/test_node.hpp"
 #include "rilo/crypto/keys.hpp"
 
 namespace rilo::node {
@@ -77,11 +77,11 @@ TEST(SignatureCache, NodeVerifiesAnAdmittedTransactionOnce) {
   auto forged = testing::signed_transfer(test_key(0), 0, test_key(2).address, 6);
   forged.signature_hex = tx.signature_hex;
   EXPECT_FALSE(node.submit(forged).ok());
-  EXPECT_EQ(node.shared->signatures.size(), 0u);
+  EXPECT_EQ(node->signatures().size(), 0u);
   ASSERT_TRUE(node.submit(tx).ok());
-  EXPECT_EQ(node.shared->signatures.size(), 1u);
+  EXPECT_EQ(node->signatures().size(), 1u);
   node.extend({tx});
-  EXPECT_EQ(node.shared->signatures.size(), 1u);
+  EXPECT_EQ(node->signatures().size(), 1u);
   EXPECT_TRUE(node.pending().empty());
 }
 

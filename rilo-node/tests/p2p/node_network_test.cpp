@@ -43,14 +43,14 @@ TEST(PeerNetwork, MinedBlocksAndSubmittedTransactionsReachThePeer) {
   ASSERT_TRUE(NetworkNode::eventually([&] { return a.peers().size() == 1; }));
 
   auto mined =
-      runtime::testing::run_bounded(a.rt, a.shared->mine_one_block_sync(a.rt.blocking_executor()));
+      runtime::testing::run_bounded(a.rt, a.node->mine_and_accept_block(a.rt.blocking_executor()));
   ASSERT_TRUE(mined.ok()) << mined.error();
   ASSERT_TRUE(NetworkNode::eventually([&] { return b.committed().height == 4; }));
   EXPECT_EQ(b.committed().tip_hash, mined->hash);
 
   const auto tx =
-      node::testing::signed_transfer(a.shared->miner_key, 0, node::testing::test_key(3).address, 5);
-  auto admitted = runtime::testing::run_bounded(a.rt, a.shared->submit_tx(tx, true));
+      node::testing::signed_transfer(a.node->node_key(), 0, node::testing::test_key(3).address, 5);
+  auto admitted = runtime::testing::run_bounded(a.rt, a.node->submit_tx(tx, true));
   ASSERT_TRUE(admitted.ok()) << admitted.error();
   ASSERT_TRUE(NetworkNode::eventually([&] { return b.pending_count() == 1; }));
   // Received items are not announced again: b has no other peer, and a still has one entry.

@@ -1,4 +1,4 @@
-// Real nodes for peer tests: NodeShared on a temporary directory with its own runtime, a
+// Real nodes for peer tests: a node::Node on a temporary directory with its own runtime, a
 // peer listener on 127.0.0.1 and, on request, bootnode loops; chains are built quickly with
 // low difficulty by spacing block timestamps far apart.
 #pragma once
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "../node/node_fixture.hpp"
+#include "../support/test_node.hpp"
 #include "node/miner.hpp"
 #include "p2p/bootnodes.hpp"
 #include "p2p/listener.hpp"
@@ -26,10 +26,10 @@ using asio::ip::tcp;
 
 struct NetworkNode {
   NetworkNode(std::uint64_t chain_id, bool with_genesis, std::uint8_t seed = 1)
-      : shared(node::NodeShared::create(dir.str(), chain_id, node::testing::seed_hex(seed),
-                                        std::nullopt, with_genesis, false)
-                   .value()),
-        peer(node_peer(shared)),
+      : node(node::Node::create({dir.str(), chain_id, node::testing::seed_hex(seed), std::nullopt,
+                                 with_genesis, false})
+                 .value()),
+        peer(node_peer(node)),
         acceptor(rt.io_context()) {
     rt.start();
     redial.redial_delay = std::chrono::milliseconds(100);
@@ -52,32 +52,14 @@ struct NetworkNode {
   }
 
   state::ChainState committed() {
-    return runtime::testing::run_bounded(
-        rt, [](node::NodeShared& s) -> asio::awaitable<state::ChainState> {
-          auto chain = co_await s.chain.lock();
-          co_return chain->state();
-        }(*shared));
+    return runtime::testing::run_bounded(rt, node->committed_state());
   }
   std::vector<state::Block> blocks() {
-    return runtime::testing::run_bounded(
-        rt, [](node::NodeShared& s) -> asio::awaitable<std::vector<state::Block>> {
-          auto chain = co_await s.chain.lock();
-          co_return chain->get_blocks_from(0, 100000);
-        }(*shared));
+    return runtime::testing::run_bounded(rt, node->blocks_from(0, 100000));
   }
-  std::set<std::string> peers() {
-    return runtime::testing::run_bounded(
-        rt, [](node::NodeShared& s) -> asio::awaitable<std::set<std::string>> {
-          auto p = co_await s.peers.lock();
-          co_return *p;
-        }(*shared));
-  }
+  std::set<std::string> peers() { return runtime::testing::run_bounded(rt, node->peer_labels()); }
   std::size_t pending_count() {
-    return runtime::testing::run_bounded(rt,
-                                         [](node::NodeShared& s) -> asio::awaitable<std::size_t> {
-                                           auto pool = co_await s.mempool.lock();
-                                           co_return pool->transactions().size();
-                                         }(*shared));
+    return runtime::testing::run_bounded(rt, node->pending_transactions()).size();
   }
 
   // Appends `count` blocks of `txs_per_block` transfers from the node's own key, timestamps a
@@ -89,15 +71,14 @@ struct NetworkNode {
     for (std::uint64_t i = 0; i < count; ++i) {
       std::vector<wire::SignedTransaction> txs;
       for (std::size_t t = 0; t < txs_per_block; ++t)
-        txs.push_back(node::testing::signed_transfer(shared->miner_key, nonce++,
+        txs.push_back(node::testing::signed_transfer(node->node_key(), nonce++,
                                                      node::testing::test_key(2).address, 1,
                                                      100'000'000, state.chain_id));
       auto candidate =
-          state.build_candidate_block(shared->miner_address, std::move(txs), start + 1000 * i)
+          state.build_candidate_block(node->miner_address(), std::move(txs), start + 1000 * i)
               .value();
       node::seal_block(candidate.block);
-      auto stored =
-          runtime::testing::run_bounded(rt, shared->accept_block_from_peer(candidate.block));
+      auto stored = runtime::testing::run_bounded(rt, node->accept_block(candidate.block));
       ASSERT_TRUE(stored.ok() && stored.value()) << (stored.ok() ? "ignored" : stored.error());
       state = committed();
     }
@@ -117,13 +98,13 @@ struct NetworkNode {
   ~NetworkNode() {
     dialling = false;
     asio::post(rt.executor(), [this] { acceptor.close(); });
-    shared->gossip.close();
+    node->gossip().close();
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     rt.stop();
   }
 
   node::testing::TempDir dir;
-  std::shared_ptr<node::NodeShared> shared;
+  std::shared_ptr<node::Node> node;
   std::shared_ptr<PeerNode> peer;
   runtime::Runtime rt{2};
   tcp::acceptor acceptor;

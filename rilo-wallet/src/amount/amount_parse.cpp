@@ -76,11 +76,6 @@ Result<u128, std::string> parse_amount(std::string_view text) {
                   "' (use RILO or pulse)");
 }
 
-Result<u128, std::string> parse_fee(std::string_view text) {
-  if (all_digits(text)) return parse_pulse_integer(text, text);
-  return parse_amount(text);
-}
-
 Result<std::uint64_t, std::string> parse_duration(std::string_view text) {
   const std::string bad = "invalid duration '" + std::string(text) + "': ";
   if (text.empty()) return make_err(bad + "empty");

@@ -2,7 +2,6 @@
 //   parse_amount    "1.5", "1.5rilo", "1.5 RILO": coins with up to 12 decimals;
 //                   "1500pulse", "1500 pulse": a whole number of pulse (the smallest unit).
 //                   No sign, no exponent, no separators; the value must fit in 128 bits.
-//   parse_fee       a bare integer is pulse ("100000000"); otherwise as parse_amount.
 //   parse_duration  "90" or "90s" seconds, "15m", "2h", "7d", or a sum of such parts in any
 //                   order ("1h30m"); the total must be above zero and fit in 64 bits.
 // Failures are texts that say what was wrong with the input. Pure functions.
@@ -18,7 +17,6 @@
 namespace rilo::wallet {
 
 Result<u128, std::string> parse_amount(std::string_view text);
-Result<u128, std::string> parse_fee(std::string_view text);
 Result<std::uint64_t, std::string> parse_duration(std::string_view text);
 
 // "1.5 RILO" style display: format_rilo_amount without trailing fraction zeros (keeps one

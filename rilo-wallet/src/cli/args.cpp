@@ -5,8 +5,8 @@
 namespace rilo::wallet {
 namespace {
 
-constexpr std::string_view FLAGS[] = {"json", "wait", "yes", "help"};
-constexpr std::string_view GLOBAL[] = {"json", "help", "wallet", "rpc"};
+constexpr std::string_view FLAGS[] = {"json", "wait", "yes", "help", "version"};
+constexpr std::string_view GLOBAL[] = {"json", "help", "version", "wallet", "rpc"};
 
 bool is_flag(std::string_view name) {
   return std::find(std::begin(FLAGS), std::end(FLAGS), name) != std::end(FLAGS);

@@ -1,6 +1,6 @@
 // The command line: words (the command and its sub-command) and options, in any order.
 //   --name VALUE or --name=VALUE   an option with a value
-//   --json --wait --yes --help     flags (no value)
+//   --json --wait --yes --help --version   flags (no value)
 // A second use of the same option, a missing value or a stray word is an error. Commands say
 // which options they take (check_known), so a mistyped option is refused instead of ignored.
 // Secrets never come from here (seeds are read from standard input, passphrases from the

@@ -1,18 +1,12 @@
-// balance, nonce, history, faucet: the wallet's account as the node sees it.
+// balance, nonce, faucet: the wallet's account as the node sees it.
 #include "amount/amount_parse.hpp"
 #include "commands/commands.hpp"
-#include "commands/history_table.hpp"
 #include "commands/submit_flow.hpp"
 #include "rilo/wire/decimal.hpp"
 
 namespace rilo::wallet {
-namespace {
 
 namespace json = wire::json;
-
-constexpr std::uint64_t DEFAULT_HISTORY_LIMIT = 20;
-
-}  // namespace
 
 CommandResult cmd_balance(Context& ctx) {
   RILO_TRY(ctx.args().check_known({}, 1));
@@ -44,31 +38,6 @@ CommandResult cmd_nonce(Context& ctx) {
   out.add("nextNonce", json::Value::from_u64(nonce->next));
   ctx.print(out, "next nonce " + std::to_string(nonce->next) + " (confirmed " +
                      std::to_string(nonce->confirmed) + ")\n");
-  return {};
-}
-
-CommandResult cmd_history(Context& ctx) {
-  RILO_TRY(ctx.args().check_known({"limit"}, 1));
-  std::uint64_t limit = DEFAULT_HISTORY_LIMIT;
-  if (auto text = ctx.args().option("limit")) {
-    auto n = wire::parse_u64_decimal(*text);
-    if (!n || *n == 0 || *n > 100) return make_err(std::string("--limit must be 1 to 100"));
-    limit = *n;
-  }
-  auto address = ctx.address();
-  if (!address) return make_err(std::move(address).error());
-  auto node = ctx.node();
-  if (!node) return make_err(std::move(node).error());
-  auto height = chain_height(*node);
-  if (!height) return make_err(std::move(height).error());
-  auto txs = list_address_txs(*node, *address, limit);
-  if (!txs) return make_err(std::move(txs).error());
-  auto rows = history_rows(*txs, *height);
-  json::Value out = json::Value::empty_object();
-  out.add("address", json::Value(*address));
-  out.add("height", json::Value::from_u64(*height));
-  out.add("txs", history_json(rows));
-  ctx.print(out, history_table(rows));
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "cli/terminal_input.hpp"
@@ -26,8 +27,17 @@ Result<std::string, std::string> Context::wallet_path() {
   return *wallet_path_;
 }
 
-Result<NodeClient, std::string> Context::node() const {
-  auto url = parse_rpc_url(args_.option("rpc").value_or(std::string(DEFAULT_RPC_URL)));
+Result<WalletConfig, std::string> Context::config_beside_wallet() {
+  auto path = wallet_path();
+  if (!path) return WalletConfig{};  // no wallet file name, so no settings file beside it
+  return load_wallet_config(*path);
+}
+
+Result<NodeClient, std::string> Context::node() {
+  auto text = choose_rpc_url(args_.option("rpc"), std::getenv("RILO_RPC"),
+                             [this] { return config_beside_wallet(); });
+  if (!text) return make_err(std::move(text).error());
+  auto url = parse_rpc_url(*text);
   if (!url) return make_err(std::move(url).error());
   return NodeClient(std::move(*url));
 }
@@ -59,6 +69,11 @@ Result<std::string, std::string> Context::address() {
   auto address = read_wallet_address(*path);
   if (address) warn_if_exposed(*path);
   return address;
+}
+
+void Context::announce(const std::string& text) const {
+  if (json_) return;
+  std::cout << text << std::flush;
 }
 
 void Context::print(const wire::json::Value& result, const std::string& text) const {

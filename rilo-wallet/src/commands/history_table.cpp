@@ -1,33 +1,14 @@
 #include "commands/history_table.hpp"
 
-#include <algorithm>
+#include <ctime>
 
 #include "amount/amount_parse.hpp"
 #include "rilo/wire/decimal.hpp"
-#include "rpc/node_methods.hpp"
 
 namespace rilo::wallet {
 namespace {
 
 namespace json = wire::json;
-
-std::string text_of(const json::Value* v) {
-  return v != nullptr && v->is_string() ? v->as_string() : std::string();
-}
-
-void fill_from_payload(const json::Value& payload, const std::string& direction, HistoryRow& row) {
-  const std::string type = text_of(payload.find("type"));
-  if (type == "Transfer" || type == "OpenChannel") {
-    row.kind = type == "Transfer" ? "transfer" : "channel-open";
-    row.amount_pulse = text_of(payload.find(type == "Transfer" ? "amount_pulse" : "deposit_pulse"));
-    row.counterparty = text_of(payload.find(direction == "in" ? "sender" : "recipient"));
-  } else if (type == "CloseChannel" || type == "RefundChannel") {
-    row.kind = type == "CloseChannel" ? "channel-close" : "channel-refund";
-    row.counterparty = text_of(payload.find("channel_id_hex"));
-  } else {
-    row.kind = type.empty() ? "?" : type;
-  }
-}
 
 std::string shorten(const std::string& text, std::size_t keep) {
   return text.size() <= keep ? text : text.substr(0, keep) + "…";
@@ -42,42 +23,52 @@ std::string pad(std::string text, std::size_t width, bool right) {
   return right ? fill + text : text + fill;
 }
 
+std::string rilo_cell(const std::string& pulse_text, Flow flow) {
+  auto pulse = wire::parse_u128_decimal(pulse_text);
+  if (pulse_text.empty() || !pulse) return "-";
+  const char* sign = flow == Flow::Credit ? "+" : flow == Flow::Debit ? "-" : "";
+  return sign + display_rilo(*pulse);
+}
+
+std::string table_line(const HistoryRow& r) {
+  const bool reward = r.kind == "mining-reward";
+  const std::string date = r.timestamp ? format_utc(*r.timestamp) : "pending";
+  const std::string other =
+      reward && r.block_height ? "block " + std::to_string(*r.block_height) : r.counterparty;
+  const std::string conf = r.confirmed ? std::to_string(r.confirmations) : "pending";
+  return pad(date, 21, false) + pad(r.direction, 5, false) + pad(r.kind, 15, false) +
+         pad(rilo_cell(r.amount_pulse, r.flow), 22, true) +
+         pad(rilo_cell(r.fee_pulse, Flow::None), 12, true) + "  " +
+         pad(shorten(other, 18), 22, false) + pad(conf, 7, true) + "  " +
+         (reward ? std::string("-") : shorten(r.tx_hash, 16)) + "\n";
+}
+
+json::Value text_or_null(const std::string& text) {
+  return text.empty() ? json::Value() : json::Value(text);
+}
+
+json::Value count_or_null(const std::optional<std::uint64_t>& n) {
+  return n ? json::Value::from_u64(*n) : json::Value();
+}
+
 }  // namespace
 
-std::vector<HistoryRow> history_rows(const json::Array& txs, std::uint64_t height) {
-  std::vector<HistoryRow> rows;
-  for (const auto& entry : txs) {
-    if (!entry.is_object()) continue;
-    HistoryRow row;
-    row.tx_hash = text_of(entry.find("txHash"));
-    row.direction = text_of(entry.find("direction"));
-    const json::Value* confirmed = entry.find("confirmed");
-    row.confirmed = confirmed != nullptr && confirmed->is_bool() && confirmed->as_bool();
-    if (auto block = integer_member(entry, "blockHeight"); block && row.confirmed) {
-      row.confirmations = height >= *block ? height - *block + 1 : 1;
-    }
-    if (const json::Value* payload = entry.find("payload"); payload && payload->is_object()) {
-      fill_from_payload(*payload, row.direction, row);
-    }
-    rows.push_back(std::move(row));
-  }
-  return rows;
+std::string format_utc(std::uint64_t unix_seconds) {
+  if (unix_seconds > static_cast<std::uint64_t>(253402300799)) return "?";  // past year 9999
+  const std::time_t t = static_cast<std::time_t>(unix_seconds);
+  std::tm parts{};
+  if (::gmtime_r(&t, &parts) == nullptr) return "?";
+  char text[32];
+  if (std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts) == 0) return "?";
+  return text;
 }
 
 std::string history_table(const std::vector<HistoryRow>& rows) {
   if (rows.empty()) return "no transactions\n";
-  std::string out = pad("DIR", 5, false) + pad("KIND", 15, false) + pad("AMOUNT (RILO)", 22, true) +
-                    "  " + pad("COUNTERPARTY", 22, false) + pad("CONF", 6, true) + "  TX\n";
-  for (const auto& r : rows) {
-    std::string amount = "-";
-    if (auto pulse = wire::parse_u128_decimal(r.amount_pulse); pulse && !r.amount_pulse.empty()) {
-      amount = (r.direction == "out" ? "-" : r.direction == "in" ? "+" : "") + display_rilo(*pulse);
-    }
-    const std::string conf = r.confirmed ? std::to_string(r.confirmations) : "pending";
-    out += pad(r.direction, 5, false) + pad(r.kind, 15, false) + pad(amount, 22, true) + "  " +
-           pad(shorten(r.counterparty, 18), 22, false) + pad(conf, 7, true) + "  " +
-           shorten(r.tx_hash, 16) + "\n";
-  }
+  std::string out = pad("DATE (UTC)", 21, false) + pad("DIR", 5, false) + pad("KIND", 15, false) +
+                    pad("AMOUNT (RILO)", 22, true) + pad("FEE (RILO)", 12, true) + "  " +
+                    pad("COUNTERPARTY", 22, false) + pad("CONF", 7, true) + "  TX\n";
+  for (const auto& r : rows) out += table_line(r);
   return out;
 }
 
@@ -85,11 +76,14 @@ json::Value history_json(const std::vector<HistoryRow>& rows) {
   json::Value out = json::Value::empty_array();
   for (const auto& r : rows) {
     json::Value e = json::Value::empty_object();
-    e.add("txHash", json::Value(r.tx_hash));
+    e.add("txHash", text_or_null(r.tx_hash));
     e.add("direction", json::Value(r.direction));
     e.add("kind", json::Value(r.kind));
-    e.add("amountPulse", r.amount_pulse.empty() ? json::Value() : json::Value(r.amount_pulse));
+    e.add("amountPulse", text_or_null(r.amount_pulse));
+    e.add("feePulse", text_or_null(r.fee_pulse));
     e.add("counterparty", json::Value(r.counterparty));
+    e.add("blockHeight", count_or_null(r.block_height));
+    e.add("timestamp", count_or_null(r.timestamp));
     e.add("confirmed", json::Value(r.confirmed));
     e.add("confirmations", json::Value::from_u64(r.confirmations));
     out.push(std::move(e));

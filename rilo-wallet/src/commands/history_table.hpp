@@ -1,29 +1,25 @@
-// The address history as a readable table: one row per transaction, newest first, with its
-// direction (in, out, self), what it was (transfer, channel open/close/refund), the amount in
-// RILO where the transaction names one, the other party and the confirmations (0 = pending).
+// The address history as people and programs read it.
+//   history_table  one line per row under a header: date (UTC), direction, kind, amount in RILO
+//                  signed by how it moved the balance, fee paid, the other party (a mined
+//                  block shows as "block N"), confirmations ("pending") and the transaction;
+//                  "no transactions" when there are none.
+//   history_json   the rows as objects: txHash (null for a reward), direction, kind,
+//                  amountPulse, feePulse, counterparty, blockHeight, timestamp, confirmed,
+//                  confirmations; unknown values are null.
+//   format_utc     "YYYY-MM-DD HH:MM:SS" of Unix seconds, "?" for a time it cannot show.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "commands/history_rows.hpp"
 #include "rilo/wire/json.hpp"
 
 namespace rilo::wallet {
 
-struct HistoryRow {
-  std::string tx_hash;
-  std::string direction;
-  std::string kind;          // "transfer", "channel-open", "channel-close", "channel-refund"
-  std::string amount_pulse;  // empty when the kind carries no amount
-  std::string counterparty;  // an address or a channel id
-  std::uint64_t confirmations = 0;
-  bool confirmed = false;
-};
-
-// Rows from "rilo_listAddressTxs" entries; `height` is the tip height (for confirmations).
-std::vector<HistoryRow> history_rows(const wire::json::Array& txs, std::uint64_t height);
 std::string history_table(const std::vector<HistoryRow>& rows);
 wire::json::Value history_json(const std::vector<HistoryRow>& rows);
+std::string format_utc(std::uint64_t unix_seconds);
 
 }  // namespace rilo::wallet

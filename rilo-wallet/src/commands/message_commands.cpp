@@ -1,7 +1,9 @@
-// sign-message, verify-message: signatures over arbitrary bytes, checked by the node.
+// sign-message, verify-message: ML-DSA-65 signatures over arbitrary bytes. Verifying needs no
+// node: the key must hash to the address and the signature must check out under the key.
 #include "commands/commands.hpp"
+#include "rilo/crypto/address.hpp"
+#include "rilo/crypto/keys.hpp"
 #include "rilo/wire/hex.hpp"
-#include "rpc/node_methods.hpp"
 
 namespace rilo::wallet {
 namespace {
@@ -16,11 +18,34 @@ Result<Bytes, std::string> hex_option(const Args& args, std::string_view name) {
   return *bytes;
 }
 
+// The message from --hex or --text (its UTF-8 bytes as typed); exactly one of them.
+Result<Bytes, std::string> message_option(const Args& args) {
+  const auto text = args.option("text");
+  if (text && args.option("hex")) return make_err(std::string("give --hex or --text, not both"));
+  if (text) return Bytes(text->begin(), text->end());
+  if (!args.option("hex")) return make_err(std::string("missing --hex or --text"));
+  return hex_option(args, "hex");
+}
+
+std::string_view trim_blanks(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The key must give exactly this address; the signature is not checked otherwise.
+bool signed_by(const std::string& address, const Bytes& message, const Bytes& public_key,
+               const Bytes& signature) {
+  auto derived = crypto::derive_address_from_pubkey(public_key);
+  if (!derived || *derived != address) return false;
+  return crypto::verify_signature(message, signature, public_key);
+}
+
 }  // namespace
 
 CommandResult cmd_sign_message(Context& ctx) {
-  RILO_TRY(ctx.args().check_known({"hex"}, 1));
-  auto message = hex_option(ctx.args(), "hex");
+  RILO_TRY(ctx.args().check_known({"hex", "text"}, 1));
+  auto message = message_option(ctx.args());
   if (!message) return make_err(std::move(message).error());
   auto wallet = ctx.unlock();
   if (!wallet) return make_err(std::move(wallet).error());
@@ -41,27 +66,23 @@ CommandResult cmd_sign_message(Context& ctx) {
 }
 
 CommandResult cmd_verify_message(Context& ctx) {
-  RILO_TRY(ctx.args().check_known({"address", "hex", "public-key", "signature"}, 1));
-  json::Value params = json::Value::empty_object();
-  for (auto [option, member] :
-       {std::pair{"address", "address"}, std::pair{"hex", "messageHex"},
-        std::pair{"public-key", "publicKeyHex"}, std::pair{"signature", "signatureHex"}}) {
-    auto value = ctx.args().required(option);
-    if (!value) return make_err(std::move(value).error());
-    params.add(member, json::Value(*value));
-  }
-  auto node = ctx.node();
-  if (!node) return make_err(std::move(node).error());
-  auto result = node->call("rilo_verifyMessage", std::move(params));
-  if (!result) return make_err(std::move(result).error());
-  const json::Value* valid = result->find("valid");
-  if (valid == nullptr || !valid->is_bool()) {
-    return make_err(std::string("unexpected answer from the node: no valid"));
-  }
-  if (!valid->as_bool()) {
+  RILO_TRY(ctx.args().check_known({"address", "hex", "text", "public-key", "signature"}, 1));
+  auto address = ctx.args().required("address");
+  if (!address) return make_err(std::move(address).error());
+  auto message = message_option(ctx.args());
+  if (!message) return make_err(std::move(message).error());
+  auto public_key = hex_option(ctx.args(), "public-key");
+  if (!public_key) return make_err(std::move(public_key).error());
+  auto signature = hex_option(ctx.args(), "signature");
+  if (!signature) return make_err(std::move(signature).error());
+  const std::string trimmed(trim_blanks(*address));
+  if (!signed_by(trimmed, *message, *public_key, *signature)) {
     return make_err(std::string("the signature is not valid for that message and address"));
   }
-  ctx.print(*result, "valid\n");
+  json::Value out = json::Value::empty_object();
+  out.add("address", json::Value(trimmed));
+  out.add("valid", json::Value(true));
+  ctx.print(out, "valid\n");
   return {};
 }
 

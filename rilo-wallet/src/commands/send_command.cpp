@@ -28,14 +28,16 @@ CommandResult cmd_send(Context& ctx) {
   if (!prep) return make_err(std::move(prep).error());
   auto tx = build_transfer(prep->key, TxHeader{prep->chain_id, prep->nonce, *fee}, *to, *amount);
   if (!tx) return make_err(std::move(tx).error());
+  // Shown before submitting, so a user (or a log) sees it while --wait is still waiting.
+  ctx.announce("sending " + display_rilo(*amount) + " RILO to " + *to + " (fee " +
+               display_rilo(*fee) + " RILO)\n");
   auto report = submit_and_follow(ctx, prep->node, *tx);
   if (!report) return make_err(std::move(report).error());
   report->json.add("amountPulse", json::Value(wire::format_u128(*amount)));
   report->json.add("feePulse", json::Value(wire::format_u128(*fee)));
   report->json.add("from", json::Value(prep->key.address()));
   report->json.add("to", json::Value(*to));
-  ctx.print(report->json, "sending " + display_rilo(*amount) + " RILO to " + *to + " (fee " +
-                              display_rilo(*fee) + " RILO)\n" + report->text);
+  ctx.print(report->json, report->text);
   return {};
 }
 

@@ -29,7 +29,7 @@ SubmitReport queued_report(const std::string& tx_hash) {
 Result<u128, std::string> fee_from_args(const Args& args) {
   auto text = args.option("fee");
   if (!text) return state::BASE_TX_FEE_PULSE;
-  auto fee = parse_fee(*text);
+  auto fee = parse_amount(*text);
   if (!fee) return make_err(std::move(fee).error());
   if (*fee < state::BASE_TX_FEE_PULSE) {
     return make_err("the fee must be at least " + wire::format_u128(state::BASE_TX_FEE_PULSE) +
@@ -79,7 +79,7 @@ Result<SubmitReport, std::string> follow_tx(Context& ctx, const NodeClient& node
   ctx.end_status();
   return make_err("transaction " + tx_hash + " was not confirmed within " +
                   std::to_string(limit_s) + " s (" + last_state +
-                  "); check later with --wait or history");
+                  "); wait longer with: rilo-wallet wait " + tx_hash);
 }
 
 Result<SubmitReport, std::string> submit_and_follow(Context& ctx, const NodeClient& node,

@@ -4,7 +4,8 @@
 //                      Returns the report: members "txHash", "status" ("MEMPOOL_QUEUED" or
 //                      "CONFIRMED") and, once confirmed, "blockHeight" and "confirmations";
 //                      `text` gets the matching human lines.
-//   follow_tx          the waiting part alone (also used for faucet payments).
+//   follow_tx          the waiting part alone (faucet payments, the wait command); on time-out
+//                      the text names the "rilo-wallet wait HASH" command to go on waiting.
 //   wait_options       the options every submitting command takes: "wait", "timeout".
 #pragma once
 
@@ -28,7 +29,8 @@ Result<SubmitReport, std::string> submit_and_follow(Context& ctx, const NodeClie
 Result<SubmitReport, std::string> follow_tx(Context& ctx, const NodeClient& node,
                                             const std::string& tx_hash);
 
-// Fee from --fee (default BASE_TX_FEE_PULSE); below the base fee is refused here already.
+// Fee from --fee in the units of --amount (default BASE_TX_FEE_PULSE); below the base fee is
+// refused here already.
 Result<u128, std::string> fee_from_args(const Args& args);
 
 }  // namespace rilo::wallet

@@ -19,6 +19,18 @@ json::Value params_with(std::string_view name, json::Value value) {
   return params;
 }
 
+// The array `member` of the method's result object.
+Result<json::Array, std::string> array_result(const NodeClient& node, std::string_view method,
+                                              json::Value params, std::string_view member) {
+  auto r = node.call(method, std::move(params));
+  if (!r) return make_err(std::move(r).error());
+  const json::Value* array = r->find(member);
+  if (array == nullptr || !array->is_array()) {
+    return make_err(unexpected(std::string(method) + " has no " + std::string(member)));
+  }
+  return array->as_array();
+}
+
 }  // namespace
 
 Result<u128, std::string> decimal_member(const json::Value& obj, std::string_view name) {
@@ -115,26 +127,20 @@ Result<json::Value, std::string> get_channel(const NodeClient& node,
 }
 
 Result<json::Array, std::string> list_channels(const NodeClient& node, std::uint64_t limit) {
-  auto r = node.call("rilo_listChannels", params_with("limit", json::Value::from_u64(limit)));
-  if (!r) return make_err(std::move(r).error());
-  const json::Value* channels = r->find("channels");
-  if (channels == nullptr || !channels->is_array()) {
-    return make_err(unexpected("rilo_listChannels has no channels"));
-  }
-  return channels->as_array();
+  return array_result(node, "rilo_listChannels", params_with("limit", json::Value::from_u64(limit)),
+                      "channels");
+}
+
+Result<json::Array, std::string> list_blocks(const NodeClient& node, std::uint64_t limit) {
+  return array_result(node, "rilo_listBlocks", params_with("limit", json::Value::from_u64(limit)),
+                      "blocks");
 }
 
 Result<json::Array, std::string> list_address_txs(const NodeClient& node,
                                                   const std::string& address, std::uint64_t limit) {
   json::Value params = params_with("address", json::Value(address));
   params.add("limit", json::Value::from_u64(limit));
-  auto r = node.call("rilo_listAddressTxs", std::move(params));
-  if (!r) return make_err(std::move(r).error());
-  const json::Value* txs = r->find("txs");
-  if (txs == nullptr || !txs->is_array()) {
-    return make_err(unexpected("rilo_listAddressTxs has no txs"));
-  }
-  return txs->as_array();
+  return array_result(node, "rilo_listAddressTxs", std::move(params), "txs");
 }
 
 }  // namespace rilo::wallet

@@ -40,6 +40,8 @@ Result<TxStatus, std::string> get_tx(const NodeClient& node, const std::string& 
 Result<wire::json::Value, std::string> get_channel(const NodeClient& node,
                                                    const std::string& channel_id);
 Result<wire::json::Array, std::string> list_channels(const NodeClient& node, std::uint64_t limit);
+// The newest blocks, tip first ("rilo_listBlocks"; the node gives at most 100).
+Result<wire::json::Array, std::string> list_blocks(const NodeClient& node, std::uint64_t limit);
 Result<wire::json::Array, std::string> list_address_txs(const NodeClient& node,
                                                         const std::string& address,
                                                         std::uint64_t limit);

@@ -56,13 +56,6 @@ TEST(ParseAmount, CoinsAndPulse) {
   }
 }
 
-TEST(ParseFee, BareIntegersArePulse) {
-  EXPECT_EQ(wire::format_u128(*parse_fee("100000000")), "100000000");
-  EXPECT_EQ(wire::format_u128(*parse_fee("0.001")), "1000000000");
-  EXPECT_EQ(wire::format_u128(*parse_fee("2rilo")), "2000000000000");
-  EXPECT_FALSE(parse_fee("-5").ok());
-}
-
 TEST(ParseDuration, UnitsAndSums) {
   const std::pair<const char*, std::uint64_t> good[] = {
       {"90", 90},     {"90s", 90},     {"15m", 900},        {"2h", 7200},

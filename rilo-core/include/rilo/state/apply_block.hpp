@@ -18,7 +18,9 @@
 //   then height, tip_hash = block.hash, recent_timestamps (not for genesis, last
 //   TIMESTAMP_WINDOW kept), difficulty = next_difficulty, cumulative_work += difficulty.
 // All header failures are StateError BlockValidation with the texts above. tx_root and
-// the timestamp against the clock are not examined. Sums and credits saturate.
+// the timestamp against the clock are not examined (a node checks them with
+// block_checks.hpp). Sums and credits saturate. `chains` verifies the hash chains of channel
+// closes (hash_chain_verifier.hpp); it changes the cost, never the answer.
 //
 // The block is applied in place under a StateJournal, so its cost is that of its
 // transactions plus one state-root pass, not a copy of the ledger.

@@ -20,7 +20,9 @@
 //                  the unsettled rest goes back to the sender
 //   RefundChannel  channel exists and is OPEN; signed by its sender; timestamp >=
 //                  expires_at; nonce; deposit + balance covers fee
-// The signer's own nonce is the one compared and advanced.
+// The signer's own nonce is the one compared and advanced. The hash chain of a close is
+// verified through the optional HashChainVerifier (hash_chain_verifier.hpp); precheck_close
+// (close_precheck.hpp) gives the answer of everything but the chain without hashing it.
 #pragma once
 
 #include "rilo/common/types.hpp"

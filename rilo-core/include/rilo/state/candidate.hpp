@@ -11,6 +11,15 @@
 // apart from the fields apply_block sets after the state root (height, tip_hash,
 // recent_timestamps, difficulty, cumulative_work), which `state` keeps as they were.
 //
+// With `max_json_bytes`, transactions are taken in offered order while the block's compact
+// JSON (to_json, as the store and peers write it) stays within that many bytes, counted with
+// the widest nonce so that no nonce found later breaks the bound. The first transaction that
+// applies but would not fit ends the assembly: it and every later one are left out, even
+// smaller ones, so the block is always a prefix of what applies in offered order. A bound
+// below the empty block's own size gives a block without transactions. Without it, nothing limits
+// the number of transactions. `chains` verifies the hash chains of channel closes (nullptr:
+// crypto::verify_keccak_chain); neither verifier changes which transactions apply.
+//
 // The state it is called on is not changed. The only error is that of compute_tx_root
 // (StateError Wire), which cannot happen for transactions that applied.
 #pragma once

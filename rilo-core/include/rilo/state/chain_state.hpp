@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,7 @@ struct AppliedTxFees;     // apply_tx.hpp
 struct Block;             // block.hpp
 struct CandidateBlock;    // candidate.hpp
 class SignatureVerifier;  // signature_verifier.hpp
+class HashChainVerifier;  // hash_chain_verifier.hpp
 
 inline constexpr std::string_view EMPTY_TIP_HASH =
     "0000000000000000000000000000000000000000000000000000000000000000";
@@ -85,6 +87,8 @@ struct ChainState {
   ChainState() = default;
   explicit ChainState(std::uint64_t chain_id_) : chain_id(chain_id_) {}
 
+  // The entry of `address`, or balance 0 and nonce 0 when it has none.
+  AccountState account(std::string_view address) const;
   u128 get_balance(std::string_view address) const;
   std::uint64_t get_nonce(std::string_view address) const;
 
@@ -95,22 +99,28 @@ struct ChainState {
 
   // The transitions. Each leaves the state unchanged when it refuses. Include the
   // header named beside each for its rules and the complete types. `verifier` checks the
-  // transactions' signatures (nullptr: crypto::verify_signature), see signature_verifier.hpp.
+  // transactions' signatures (nullptr: crypto::verify_signature), see signature_verifier.hpp;
+  // `chains` the hash chains of channel closes (nullptr: crypto::verify_keccak_chain), see
+  // hash_chain_verifier.hpp. Neither changes an answer, only its cost.
 
   // apply_tx.hpp
   Result<AppliedTxFees, StateError> apply_tx(const wire::SignedTransaction& tx,
                                              std::uint64_t height, std::uint64_t timestamp,
-                                             const SignatureVerifier* verifier = nullptr);
+                                             const SignatureVerifier* verifier = nullptr,
+                                             const HashChainVerifier* chains = nullptr);
   // apply_block.hpp
   Result<void, StateError> apply_block(const Block& block,
-                                       const SignatureVerifier* verifier = nullptr);
+                                       const SignatureVerifier* verifier = nullptr,
+                                       const HashChainVerifier* chains = nullptr);
   // genesis.hpp
   static Block genesis_block(std::uint64_t chain_id, std::string_view miner_address,
                              std::uint64_t timestamp);
-  // candidate.hpp
+  // candidate.hpp; `max_json_bytes` bounds the block's compact JSON size (none: no bound).
   Result<CandidateBlock, StateError> build_candidate_block(
       std::string_view miner_address, std::vector<wire::SignedTransaction> txs,
-      std::uint64_t timestamp, const SignatureVerifier* verifier = nullptr) const;
+      std::uint64_t timestamp, const SignatureVerifier* verifier = nullptr,
+      const HashChainVerifier* chains = nullptr,
+      std::optional<std::size_t> max_json_bytes = std::nullopt) const;
 
   // roots.hpp
   static Result<std::string, StateError> compute_tx_root(

@@ -55,9 +55,11 @@ class StateJournal {
 
   Result<AppliedTxFees, StateError> apply_tx(const wire::SignedTransaction& tx,
                                              std::uint64_t height, std::uint64_t timestamp,
-                                             const SignatureVerifier* verifier = nullptr);
+                                             const SignatureVerifier* verifier = nullptr,
+                                             const HashChainVerifier* chains = nullptr);
   Result<void, StateError> apply_block(const Block& block,
-                                       const SignatureVerifier* verifier = nullptr);
+                                       const SignatureVerifier* verifier = nullptr,
+                                       const HashChainVerifier* chains = nullptr);
 
   void commit();
   void rollback();

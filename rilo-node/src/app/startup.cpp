@@ -1,0 +1,109 @@
+#include "app/startup.hpp"
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "app/listen_address.hpp"
+#include "node/miner.hpp"
+#include "node/node.hpp"
+#include "p2p/bootnodes.hpp"
+#include "p2p/listener.hpp"
+#include "p2p/node_peer.hpp"
+#include "rpc/http_server.hpp"
+#include "rpc/node_rpc.hpp"
+#include "rpc/router.hpp"
+#include "runtime/task.hpp"
+
+namespace rilo::app {
+namespace {
+
+namespace asio = boost::asio;
+
+int fatal(std::string_view message, const std::string& cause) {
+  std::cerr << message << ": " << cause << std::endl;
+  return EXIT_FAILURE;
+}
+
+std::string banner(const NodeOptions& options, const node::Node& node) {
+  return "rilo-node v1.3 starting | chain_id=" + std::to_string(options.chain_id) +
+         " | rpc=" + options.rpc_listen + " | p2p=" + options.p2p_listen +
+         " | mining=" + (options.mining ? "true" : "false") + " | address=" + node.miner_address();
+}
+
+std::string bootnode_line(const std::vector<std::string>& bootnodes) {
+  std::string line = "Connecting to bootnodes: [";
+  for (std::size_t i = 0; i < bootnodes.size(); ++i) {
+    if (i > 0) line += ", ";
+    line += debug_text(bootnodes[i]);
+  }
+  return line + "]";
+}
+
+// Parses and binds one listen address; on failure reports and returns nothing.
+std::optional<asio::ip::tcp::acceptor> listen_on(const asio::any_io_executor& executor,
+                                                 const std::string& address,
+                                                 std::string_view invalid_message,
+                                                 std::string_view bind_message, int& status) {
+  auto endpoint = parse_listen_address(address);
+  if (!endpoint) {
+    status = fatal(invalid_message, debug_address_parse_error());
+    return std::nullopt;
+  }
+  boost::system::error_code error;
+  auto acceptor = bind_listener(executor, *endpoint, error);
+  if (error) {
+    status = fatal(bind_message, debug_os_error(error));
+    return std::nullopt;
+  }
+  return acceptor;
+}
+
+asio::awaitable<void> serve_peers(asio::ip::tcp::acceptor acceptor,
+                                  std::shared_ptr<p2p::PeerNode> peer) {
+  co_await p2p::run_p2p_listener(acceptor, std::move(peer));
+}
+
+}  // namespace
+
+asio::awaitable<int> run_node(NodeOptions options, runtime::Runtime& runtime) {
+  auto created =
+      node::Node::create({options.data_dir, options.chain_id, options.miner_seed_hex,
+                          options.miner_address, options.bootnodes.empty(), options.mining});
+  if (!created.ok()) {
+    // The message keeps its historical wording: scripts match it.
+    co_return fatal("failed to initialize NodeShared", debug_text(created.error()));
+  }
+  std::shared_ptr<node::Node> node = std::move(created).value();
+  std::cout << banner(options, *node) << std::endl;
+
+  auto executor = runtime.executor();
+  int status = EXIT_SUCCESS;
+  auto p2p = listen_on(executor, options.p2p_listen, "invalid --p2p-listen",
+                       "failed to bind P2P listener", status);
+  if (!p2p) co_return status;
+  auto peer = p2p::node_peer(node);
+  runtime::spawn_detached(executor, serve_peers(std::move(*p2p), peer), "peer listener");
+  if (!options.bootnodes.empty()) {
+    std::cout << bootnode_line(options.bootnodes) << std::endl;
+    p2p::run_bootnode_connector(executor, options.bootnodes, peer);
+  }
+  if (options.mining) {
+    runtime::spawn_detached(
+        executor, node::run_miner_loop(node, options.block_pace_secs, runtime.blocking_executor()),
+        "miner");
+  }
+  auto rpc = listen_on(executor, options.rpc_listen, "invalid --rpc-listen",
+                       "failed to bind RPC listener", status);
+  if (!rpc) co_return status;
+  auto service = rpc::build_router(rpc::node_rpc(node));
+  runtime::spawn_detached(executor, service->prepare(), "chain indexing");
+  try {
+    co_await rpc::run_http_server(std::move(*rpc), service);
+  } catch (const std::exception& e) {
+    co_return fatal("RPC server exited", debug_text(e.what()));
+  }
+  co_return EXIT_SUCCESS;
+}
+
+}  // namespace rilo::app

@@ -1,0 +1,355 @@
+#include "node/node.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+#include "node/miner.hpp"
+#include "rilo/state/candidate.hpp"
+#include "rilo/state/reward.hpp"
+#include "rilo/wire/decimal.hpp"
+#include "rilo/wire/hex.hpp"
+#include "rilo/wire/preimage.hpp"
+#include "runtime/task.hpp"
+
+namespace rilo::node {
+
+namespace asio = boost::asio;
+
+namespace {
+
+Result<crypto::KeyPair, std::string> make_key_pair(const std::optional<std::string>& seed_hex) {
+  if (!seed_hex) {
+    auto random = crypto::generate_keypair_random();
+    if (!random.ok()) return make_err(random.error().display());
+    return std::move(random).value();
+  }
+  auto seed = parse_miner_seed(*seed_hex);
+  if (!seed.ok()) return make_err(std::move(seed).error());
+  auto seeded = crypto::generate_keypair_from_seed(*seed);
+  if (!seeded.ok()) return make_err(seeded.error().display());
+  return std::move(seeded).value();
+}
+
+std::set<std::string, std::less<>> tx_hashes_of(const state::Block& block) {
+  std::set<std::string, std::less<>> hashes;
+  for (const auto& tx : block.txs) {
+    auto hash = wire::tx_hash_hex(tx);
+    if (hash.ok()) hashes.insert(std::move(hash).value());
+  }
+  return hashes;
+}
+
+ChainTip tip_of(const PersistentChain& chain) {
+  const auto& state = chain.state();
+  return ChainTip{state.chain_id, state.height, state.tip_hash, chain.has_any_blocks()};
+}
+
+}  // namespace
+
+Node::Node(PersistentChain store, crypto::KeyPair key, std::string miner_address, bool mining)
+    : locks_(std::move(store)),
+      key_(std::move(key)),
+      miner_address_(std::move(miner_address)),
+      mining_(mining) {}
+
+Result<std::shared_ptr<Node>, std::string> Node::create(const NodeSettings& settings) {
+  auto key = make_key_pair(settings.seed_hex);
+  if (!key.ok()) return make_err(std::move(key).error());
+  std::string address = settings.miner_address.value_or(key->address);
+  auto store = PersistentChain::open(
+      settings.data_dir, settings.chain_id,
+      settings.create_genesis ? std::optional<std::string>(address) : std::nullopt);
+  if (!store.ok()) return make_err(std::move(store).error());
+  return std::make_shared<Node>(std::move(store).value(), std::move(key).value(),
+                                std::move(address), settings.mining);
+}
+
+asio::awaitable<wire::json::Value> Node::chain_info() {
+  auto held = co_await locks_.all();
+  co_return build_chain_info(
+      {held.chain->store.state(), held.mempool->size(), *held.peers, miner_address_, mining_});
+}
+
+asio::awaitable<state::ChainState> Node::committed_state() {
+  auto chain = co_await locks_.chain();
+  co_return chain->store.state();
+}
+
+asio::awaitable<ChainTip> Node::chain_tip() {
+  auto chain = co_await locks_.chain();
+  co_return tip_of(chain->store);
+}
+
+asio::awaitable<boost::system::error_code> Node::with_chain_tip(
+    std::function<asio::awaitable<boost::system::error_code>(const ChainTip&)> action) {
+  auto chain = co_await locks_.chain();
+  const ChainTip tip = tip_of(chain->store);
+  co_return co_await action(tip);
+}
+
+asio::awaitable<u128> Node::balance(std::string address) {
+  auto chain = co_await locks_.chain();
+  co_return chain->store.state().get_balance(address);
+}
+
+asio::awaitable<AccountView> Node::account(std::string address) {
+  auto chain = co_await locks_.chain();
+  const state::ChainState& state = chain->store.state();
+  AccountView view{state.chain_id, state.get_balance(address), state.get_nonce(address), 0};
+  auto mempool = co_await locks_.mempool_within(chain);
+  view.pending_nonce = pending_nonce_in(mempool->transactions(), address);
+  co_return view;
+}
+
+asio::awaitable<std::uint64_t> Node::pending_nonce(std::string address) {
+  auto mempool = co_await locks_.mempool();
+  co_return pending_nonce_in(mempool->transactions(), address);
+}
+
+asio::awaitable<std::optional<state::Block>> Node::block_at(std::uint64_t height) {
+  auto chain = co_await locks_.chain();
+  co_return chain->store.get_block(height);
+}
+
+asio::awaitable<std::vector<state::Block>> Node::blocks_from(std::uint64_t start,
+                                                             std::uint64_t limit) {
+  auto chain = co_await locks_.chain();
+  co_return chain->store.get_blocks_from(start, limit);
+}
+
+asio::awaitable<std::vector<state::Block>> Node::recent_blocks(std::uint64_t count) {
+  auto chain = co_await locks_.chain();
+  co_return chain->store.recent_blocks(count);
+}
+
+asio::awaitable<std::optional<state::ChannelState>> Node::channel(std::string id) {
+  auto chain = co_await locks_.chain();
+  const auto& channels = chain->store.state().channels;
+  auto it = channels.find(id);
+  if (it == channels.end()) co_return std::nullopt;
+  co_return it->second;
+}
+
+asio::awaitable<std::vector<state::ChannelState>> Node::channels_newest_first(std::uint64_t limit) {
+  auto chain = co_await locks_.chain();
+  std::vector<const state::ChannelState*> records;
+  for (const auto& [id, channel] : chain->store.state().channels) records.push_back(&channel);
+  // The map is in ascending id order; a stable sort keeps it for equal heights.
+  std::stable_sort(records.begin(), records.end(), [](const auto* a, const auto* b) {
+    return a->opened_height > b->opened_height;
+  });
+  records.resize(std::min<std::size_t>(records.size(), limit));
+  std::vector<state::ChannelState> out;
+  out.reserve(records.size());
+  for (const auto* channel : records) out.push_back(*channel);
+  co_return out;
+}
+
+asio::awaitable<std::vector<wire::SignedTransaction>> Node::pending_transactions() {
+  auto mempool = co_await locks_.mempool();
+  co_return mempool->transactions();
+}
+
+asio::awaitable<std::optional<wire::SignedTransaction>> Node::pending_tx(Hash32 hash) {
+  auto mempool = co_await locks_.mempool();
+  for (const auto& tx : mempool->transactions()) {
+    auto h = wire::tx_hash(tx);
+    if (h.ok() && h.value() == hash) co_return tx;
+  }
+  co_return std::nullopt;
+}
+
+asio::awaitable<std::optional<ConfirmedTx>> Node::confirmed_tx(Hash32 hash) {
+  auto chain = co_await locks_.chain();
+  co_return chain->indexes.find_confirmed(chain->store, hash);
+}
+
+asio::awaitable<std::vector<state::Block>> Node::blocks_concerning(std::string address,
+                                                                   std::uint64_t tx_limit) {
+  auto chain = co_await locks_.chain();
+  co_return chain->indexes.blocks_concerning(chain->store, address, tx_limit);
+}
+
+asio::awaitable<void> Node::catch_up_indexes() {
+  auto chain = co_await locks_.chain();
+  chain->indexes.catch_up(chain->store);
+}
+
+asio::awaitable<Result<std::string, std::string>> Node::submit_tx(wire::SignedTransaction tx,
+                                                                  bool announce) {
+  auto hash = wire::tx_hash_hex(tx);
+  if (!hash.ok()) co_return make_err(hash.error().display());
+  std::string hash_hex = std::move(hash).value();
+  std::optional<wire::SignedTransaction> announcement;
+  if (announce) announcement = tx;
+
+  {
+    auto chain = co_await locks_.chain();
+    PersistentChain& store = chain->store;
+    if (store.seen_tx_hashes().count(hash_hex) != 0) co_return hash_hex;
+    const state::ChainState& committed = store.state();
+    const std::uint64_t trial_height = committed.height + 1;
+    const std::uint64_t trial_time = unix_time_now();
+
+    auto mempool = co_await locks_.mempool_within(chain);
+    auto admitted = mempool->admit(committed, store.state_version(), std::move(tx), trial_height,
+                                   trial_time, &signatures_);
+    if (!admitted.ok()) co_return make_err(admitted.error().display());
+    // Recorded and appended before either lock is released: a block accepted meanwhile
+    // prunes it, and a conflicting admission is tried after it.
+    store.seen_tx_hashes().insert(hash_hex);
+  }
+
+  if (announcement) gossip_.send(OutboundGossip(std::move(*announcement)));
+  co_return hash_hex;
+}
+
+asio::awaitable<AcceptOutcome> Node::accept_block(state::Block block) {
+  {
+    auto chain = co_await locks_.chain();
+    PersistentChain& store = chain->store;
+    if (store.has_any_blocks() && block.header.height <= store.state().height) co_return false;
+    // The change is kept only once the block is stored, so a failed write leaves the
+    // committed state as the store knows it.
+    auto saved = store.apply_and_save_block(block, &signatures_);
+    if (!saved.ok()) co_return make_err(std::move(saved).error());
+  }
+
+  auto mined = tx_hashes_of(block);
+  if (!mined.empty()) {
+    auto mempool = co_await locks_.mempool();
+    mempool->remove_mined(mined);
+  }
+  co_return true;
+}
+
+asio::awaitable<std::uint64_t> Node::accept_blocks(std::vector<state::Block> blocks) {
+  std::stable_sort(blocks.begin(), blocks.end(), [](const state::Block& a, const state::Block& b) {
+    return a.header.height < b.header.height;
+  });
+  std::uint64_t stored = 0;
+  for (auto& block : blocks) {
+    auto outcome = co_await accept_block(std::move(block));
+    if (outcome.ok() && outcome.value()) ++stored;
+  }
+  co_return stored;
+}
+
+asio::awaitable<Result<state::Block, std::string>> Node::block_template(std::string miner,
+                                                                        std::uint64_t timestamp) {
+  std::vector<wire::SignedTransaction> offered;
+  {
+    auto mempool = co_await locks_.mempool();
+    offered = mempool->transactions();
+  }
+  auto chain = co_await locks_.chain();
+  // The shared cache spares re-verifying signatures already checked at admission.
+  auto candidate = chain->store.state().build_candidate_block(miner, std::move(offered), timestamp,
+                                                              &signatures_);
+  if (!candidate.ok()) co_return make_err(candidate.error().display());
+  co_return std::move(candidate->block);
+}
+
+asio::awaitable<Result<state::Block, std::string>> Node::mine_and_accept_block(
+    asio::any_io_executor blocking) {
+  auto candidate = co_await block_template(miner_address_, unix_time_now());
+  if (!candidate.ok()) co_return make_err(std::move(candidate).error());
+
+  auto search = [b = std::move(candidate).value()]() mutable {
+    seal_block(b);
+    return std::move(b);
+  };
+  state::Block block;
+  try {
+    block = co_await runtime::run_blocking(blocking, std::move(search));
+  } catch (const std::exception& e) {
+    co_return make_err(std::string(e.what()));
+  }
+
+  auto outcome = co_await accept_block(block);
+  if (!outcome.ok()) co_return make_err(std::move(outcome).error());
+  if (!outcome.value()) co_return make_err(std::string("mined block became stale"));
+  gossip_.send(OutboundGossip(block));
+  co_return block;
+}
+
+asio::awaitable<void> Node::mark_peer_connected(std::string label, bool connected) {
+  auto peers = co_await locks_.peers();
+  if (connected) {
+    peers->insert(std::move(label));
+  } else {
+    peers->erase(label);
+  }
+}
+
+asio::awaitable<PeerLabels> Node::peer_labels() {
+  auto peers = co_await locks_.peers();
+  co_return *peers;
+}
+
+std::uint64_t unix_time_now() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
+  return secs < 0 ? 0 : static_cast<std::uint64_t>(secs);
+}
+
+namespace {
+
+struct ChannelCounts {
+  std::uint64_t open = 0;
+  std::uint64_t closed = 0;
+};
+
+ChannelCounts count_channels(const state::ChainState& s) {
+  ChannelCounts counts;
+  for (const auto& [id, channel] : s.channels) {
+    if (channel.status == state::ChannelStatus::Open) ++counts.open;
+    if (channel.status == state::ChannelStatus::Closed) ++counts.closed;
+  }
+  return counts;
+}
+
+}  // namespace
+
+wire::json::Value build_chain_info(const NodeSnapshotInputs& in) {
+  const state::ChainState& s = in.state;
+  const ChannelCounts channels = count_channels(s);
+  wire::json::Value peers = wire::json::Value::empty_array();
+  for (const auto& label : in.peers) peers.push(wire::json::Value(label));  // std::set: byte order
+
+  wire::json::Value info = wire::json::Value::empty_object();
+  info.add("protocol", wire::json::Value(PROTOCOL_NAME));
+  info.add("specVersion", wire::json::Value(PROTOCOL_VERSION));
+  info.add("chainId", wire::json::Value::from_u64(s.chain_id));
+  info.add("height", wire::json::Value::from_u64(s.height));
+  info.add("hasGenesis", wire::json::Value(s.tip_hash != state::EMPTY_TIP_HASH));
+  info.add("tipHash", wire::json::Value(s.tip_hash));
+  info.add("difficulty", wire::json::Value::from_u64(s.difficulty));
+  info.add("blockRewardPulse", wire::json::Value(wire::format_u128(state::block_reward(s.height))));
+  info.add("totalMintedPulse", wire::json::Value(wire::format_u128(s.total_minted_pulse)));
+  info.add("totalBurnedPulse", wire::json::Value(wire::format_u128(s.total_burned_pulse)));
+  info.add("totalWork", wire::json::Value(wire::format_u128(s.cumulative_work)));
+  info.add("accountCount", wire::json::Value::from_u64(s.accounts.size()));
+  info.add("openChannelCount", wire::json::Value::from_u64(channels.open));
+  info.add("closedChannelCount", wire::json::Value::from_u64(channels.closed));
+  info.add("mempoolCount", wire::json::Value::from_u64(in.mempool_count));
+  info.add("peerCount", wire::json::Value::from_u64(in.peers.size()));
+  info.add("peers", std::move(peers));
+  info.add("minerAddress", wire::json::Value(in.miner_address));
+  info.add("isMining", wire::json::Value(in.mining));
+  return info;
+}
+
+Result<Hash32, std::string> parse_miner_seed(std::string_view text) {
+  // decode_hex drops a lower-case "0x" itself and counts positions after it.
+  auto bytes = wire::decode_hex(text);
+  if (!bytes.ok()) return make_err("bad miner seed hex: " + bytes.error());
+  if (bytes->size() != 32)
+    return make_err(std::string("miner seed hex must be 32 bytes (64 hex chars)"));
+  Hash32 seed{};
+  std::copy(bytes->begin(), bytes->end(), seed.begin());
+  return seed;
+}
+
+}  // namespace rilo::node

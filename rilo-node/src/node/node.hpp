@@ -1,0 +1,193 @@
+// Node: the running node's state and everything done to it. The chain, the mempool and the
+// peer labels sit behind NodeLocks (lock_order.hpp); callers only call these methods, which
+// take and release the locks themselves and hand back copies.
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/system/error_code.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "node/chain_indexes.hpp"
+#include "node/gossip.hpp"
+#include "node/lock_order.hpp"
+#include "node/signature_cache.hpp"
+#include "rilo/common/result.hpp"
+#include "rilo/common/types.hpp"
+#include "rilo/crypto/keys.hpp"
+#include "rilo/state/block.hpp"
+#include "rilo/state/chain_state.hpp"
+#include "rilo/wire/json.hpp"
+#include "rilo/wire/transaction.hpp"
+#include "runtime/broadcast.hpp"
+
+namespace rilo::node {
+
+inline constexpr std::string_view PROTOCOL_NAME = "Rilo (RILO)";
+inline constexpr std::string_view PROTOCOL_VERSION = "1.3";
+
+// Outcome of accepting a block: true = stored, false = ignored (not above the tip), or the
+// refusal text.
+using AcceptOutcome = Result<bool, std::string>;
+
+// The start-up settings the node is built from.
+struct NodeSettings {
+  std::string data_dir;
+  std::uint64_t chain_id = 0;
+  std::optional<std::string> seed_hex;       // none: a key from system randomness
+  std::optional<std::string> miner_address;  // none: the key's address
+  bool create_genesis = false;               // a genesis block for an empty store
+  bool mining = false;
+};
+
+// The committed chain as a peer connection sees it.
+struct ChainTip {
+  std::uint64_t chain_id = 0;
+  std::uint64_t height = 0;
+  std::string tip_hash;
+  bool has_any_blocks = false;
+
+  // The height of the next block this node wants: height + 1 once it has any block, else 0.
+  std::uint64_t next_height() const { return has_any_blocks ? height + 1 : 0; }
+};
+
+// One account as the committed state and the mempool see it, read together.
+struct AccountView {
+  std::uint64_t chain_id = 0;
+  u128 balance = 0;
+  std::uint64_t confirmed_nonce = 0;
+  std::uint64_t pending_nonce = 0;  // one more than its highest pending nonce, or 0
+};
+
+class Node {
+ public:
+  // The key from the seed (parse_miner_seed) or system randomness, the miner address, then
+  // the store (PersistentChain::open, genesis to the miner address when asked). The first
+  // failure is returned as its text; nothing is left open on failure.
+  static Result<std::shared_ptr<Node>, std::string> create(const NodeSettings& settings);
+
+  Node(PersistentChain store, crypto::KeyPair key, std::string miner_address, bool mining);
+
+  // Fixed after creation: the node's own key (faucet payments), the address its blocks
+  // credit (taken as given, not validated) and whether it mines.
+  const crypto::KeyPair& node_key() const { return key_; }
+  const std::string& miner_address() const { return miner_address_; }
+  bool mining() const { return mining_; }
+
+  // The 19-member snapshot (build_chain_info) under all three locks.
+  boost::asio::awaitable<wire::json::Value> chain_info();
+  // A copy of the committed state.
+  boost::asio::awaitable<state::ChainState> committed_state();
+  boost::asio::awaitable<ChainTip> chain_tip();
+  // Runs `action` with the committed tip while holding the chain lock (a peer greeting is
+  // written under it, so no block lands between reading the tip and sending it).
+  boost::asio::awaitable<boost::system::error_code> with_chain_tip(
+      std::function<boost::asio::awaitable<boost::system::error_code>(const ChainTip&)> action);
+
+  // The committed balance of `address` (0 for an unknown one).
+  boost::asio::awaitable<u128> balance(std::string address);
+  // The account's committed balance and nonce with its pending nonce, under chain then mempool.
+  boost::asio::awaitable<AccountView> account(std::string address);
+  // Next nonce of `address` counting the mempool only.
+  boost::asio::awaitable<std::uint64_t> pending_nonce(std::string address);
+
+  // The stored block at `height`; nothing when missing or unreadable.
+  boost::asio::awaitable<std::optional<state::Block>> block_at(std::uint64_t height);
+  // Stored blocks start .. min(start + limit - 1, tip), ascending, unreadable ones left out.
+  boost::asio::awaitable<std::vector<state::Block>> blocks_from(std::uint64_t start,
+                                                                std::uint64_t limit);
+  // Stored blocks from the tip down, max(count, 1) heights, unreadable ones left out.
+  boost::asio::awaitable<std::vector<state::Block>> recent_blocks(std::uint64_t count);
+  // The payment channel `id` of the committed state, or nothing.
+  boost::asio::awaitable<std::optional<state::ChannelState>> channel(std::string id);
+  // Every channel ordered by opened height, highest first, ties in ascending id; at most
+  // `limit`.
+  boost::asio::awaitable<std::vector<state::ChannelState>> channels_newest_first(
+      std::uint64_t limit);
+
+  // A copy of the pending transactions in admission order.
+  boost::asio::awaitable<std::vector<wire::SignedTransaction>> pending_transactions();
+  // The first pending transaction of hash `hash`, or nothing.
+  boost::asio::awaitable<std::optional<wire::SignedTransaction>> pending_tx(Hash32 hash);
+  // Where `hash` is in the stored chain (ChainIndexes::find_confirmed), or nothing.
+  boost::asio::awaitable<std::optional<ConfirmedTx>> confirmed_tx(Hash32 hash);
+  // The stored blocks concerning `address`, highest first (ChainIndexes::blocks_concerning).
+  boost::asio::awaitable<std::vector<state::Block>> blocks_concerning(std::string address,
+                                                                      std::uint64_t tx_limit);
+  // Brings the chain indexes level with the tip (done lazily by the lookups otherwise).
+  boost::asio::awaitable<void> catch_up_indexes();
+
+  // Admission: the transaction's hash, or the refusal text (nothing changes on refusal). A
+  // hash admitted before is answered at once. Chain and mempool are held until it is
+  // appended, so no block or other admission slips in between. With `announce` an admitted
+  // transaction goes on the gossip channel.
+  boost::asio::awaitable<Result<std::string, std::string>> submit_tx(wire::SignedTransaction tx,
+                                                                     bool announce);
+
+  // Block acceptance: stored (true), ignored (false: has blocks and not above the tip), or
+  // the refusal text ("block apply failed: …" or the store's). A failed write leaves the
+  // committed state as the store knows it. The block's transactions then leave the mempool.
+  boost::asio::awaitable<AcceptOutcome> accept_block(state::Block block);
+  // Offers each block in ascending height order; how many were stored.
+  boost::asio::awaitable<std::uint64_t> accept_blocks(std::vector<state::Block> blocks);
+
+  // The candidate block for `miner` at `timestamp`: a copy of the mempool, then the committed
+  // state; nonce 0. The assembly error's text on failure.
+  boost::asio::awaitable<Result<state::Block, std::string>> block_template(std::string miner,
+                                                                           std::uint64_t timestamp);
+  // One miner cycle: the template for the miner address at the current time, the nonce
+  // search on `blocking` without any lock, then block acceptance; a stored block is announced
+  // on the gossip channel and returned. Failures: the assembly text, the search's failure,
+  // "mined block became stale", or the acceptance refusal.
+  boost::asio::awaitable<Result<state::Block, std::string>> mine_and_accept_block(
+      boost::asio::any_io_executor blocking);
+
+  // Adds (connected) or removes a peer label.
+  boost::asio::awaitable<void> mark_peer_connected(std::string label, bool connected);
+  boost::asio::awaitable<PeerLabels> peer_labels();
+
+  // The gossip channel (capacity GOSSIP_CAPACITY; needs no lock).
+  runtime::Broadcast<OutboundGossip>& gossip() { return gossip_; }
+  // The signature cache used by admission, templates and acceptance (locks itself).
+  SignatureCache& signatures() { return signatures_; }
+  // The locks themselves, for tests and benchmarks that stage races or inject faults.
+  NodeLocks& locks_for_tests() { return locks_; }
+
+ private:
+  NodeLocks locks_;
+  runtime::Broadcast<OutboundGossip> gossip_{GOSSIP_CAPACITY};
+  SignatureCache signatures_;
+  const crypto::KeyPair key_;
+  const std::string miner_address_;
+  const bool mining_;
+};
+
+// What chain_info reports besides the committed state.
+struct NodeSnapshotInputs {
+  const state::ChainState& state;
+  std::size_t mempool_count;
+  const PeerLabels& peers;
+  std::string_view miner_address;
+  bool mining;
+};
+
+// The chain_info object of 19 members: amounts and work as decimal strings,
+// "blockRewardPulse" the reward at the current height. Callers write it sorted.
+wire::json::Value build_chain_info(const NodeSnapshotInputs& in);
+
+// The start-up seed: hex with an optional lower-case "0x", exactly 32 bytes; else the
+// failure text.
+Result<Hash32, std::string> parse_miner_seed(std::string_view text);
+
+// Current Unix time in whole seconds (never below 0).
+std::uint64_t unix_time_now();
+
+}  // namespace rilo::node

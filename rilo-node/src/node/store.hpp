@@ -1,0 +1,128 @@
+// The chain kept across restarts: an embedded crash-safe key-value store (RocksDB) under the
+// data directory, the key layout of the chain in it, and PersistentChain, the one committed
+// ChainState with its stored blocks. Not thread-safe: used only under the node's chain lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "rilo/common/result.hpp"
+#include "rilo/state/block.hpp"
+#include "rilo/state/chain_state.hpp"
+#include "rilo/state/signature_verifier.hpp"
+
+namespace rocksdb {
+class DB;
+}
+
+namespace rilo::node {
+
+// The one-word name of the store component, used in the open error.
+inline constexpr std::string_view STORE_NAME = "rocksdb";
+
+class KvStore {
+ public:
+  using Entry = std::pair<std::string, std::string>;
+
+  // Opens (creating when missing) the store in `directory`. Error: the store's description.
+  static Result<KvStore, std::string> open(const std::string& directory);
+
+  KvStore(KvStore&&) noexcept;
+  KvStore& operator=(KvStore&&) noexcept;
+  ~KvStore();
+
+  // The value under `key`, nothing when absent, or the store's error description.
+  Result<std::optional<std::string>, std::string> get(std::string_view key) const;
+  // Applies all entries as one batch and returns only once the log holding them is on disk:
+  // after a crash either every entry is there or none is.
+  Result<void, std::string> write_synced(const std::vector<Entry>& entries);
+  // Every key in byte order (diagnostics and tests).
+  std::vector<std::string> keys() const;
+  // Fault injection for tests: while set, write_synced writes nothing and fails with this
+  // description.
+  void fail_writes_with(std::optional<std::string> description) {
+    write_fault_ = std::move(description);
+  }
+
+ private:
+  explicit KvStore(std::unique_ptr<rocksdb::DB> db);
+  std::unique_ptr<rocksdb::DB> db_;
+  std::optional<std::string> write_fault_;
+};
+
+// The chain's key layout, the whole of it: "block:" + height as 8 big-endian bytes -> compact
+// JSON of the Block (big-endian heights sort by height); "meta:state" -> compact JSON of the
+// ChainState after the newest stored block.
+inline constexpr std::string_view BLOCK_KEY_PREFIX = "block:";
+inline constexpr std::string_view STATE_KEY = "meta:state";
+
+inline std::string block_key(std::uint64_t height) {
+  std::string key(BLOCK_KEY_PREFIX);
+  for (int shift = 56; shift >= 0; shift -= 8)
+    key.push_back(static_cast<char>((height >> shift) & 0xff));
+  return key;
+}
+
+inline constexpr std::uint64_t GENESIS_TIMESTAMP = 1765584000;  // 2025-12-13 00:00:00 UTC
+
+class PersistentChain {
+ public:
+  // A stored snapshot is loaded as it is (the chain id is not compared, no block is read, no
+  // genesis made; an unreadable one fails with the JSON reader's text). An empty store with a
+  // genesis address gets the genesis block and its state written together (an invalid address
+  // fails with the block-validation text and writes nothing); without one it stays empty with
+  // the fresh state of the chain id. Store open failures read "rocksdb open error: {text}".
+  static Result<PersistentChain, std::string> open(
+      const std::string& data_dir, std::uint64_t chain_id,
+      const std::optional<std::string>& genesis_address);
+
+  const state::ChainState& state() const { return state_; }
+  // Increases with every committed block; lets callers tell whether the state moved.
+  std::uint64_t state_version() const { return state_version_; }
+
+  // Writes the block and the state after it in one synced batch and only then makes
+  // state_after the committed state; a failed write changes nothing (its text is returned).
+  Result<void, std::string> save_block_and_state(const state::Block& block,
+                                                 state::ChainState state_after);
+  // Applies the block to the committed state and saves both as save_block_and_state does;
+  // "block apply failed: {error}" or the store's text, the state unchanged, on failure.
+  Result<void, std::string> apply_and_save_block(const state::Block& block,
+                                                 const state::SignatureVerifier* verifier);
+
+  // Reads never fail visibly: a missing or unreadable block is simply left out, and all are
+  // empty while has_any_blocks() is false.
+  std::optional<state::Block> get_block(std::uint64_t height) const;
+  // Heights start .. min(start + limit - 1, height), ascending.
+  std::vector<state::Block> get_blocks_from(std::uint64_t start, std::uint64_t limit) const;
+  // Heights height down to height - max(count, 1) + 1 (not below 0).
+  std::vector<state::Block> recent_blocks(std::uint64_t count) const;
+  // Whether any block was applied (the tip is not the empty tip).
+  bool has_any_blocks() const;
+
+  // Hex hashes of every transaction admitted since open (memory only).
+  std::set<std::string, std::less<>>& seen_tx_hashes() { return seen_tx_hashes_; }
+  const std::set<std::string, std::less<>>& seen_tx_hashes() const { return seen_tx_hashes_; }
+
+  // The underlying store (diagnostics and tests).
+  KvStore& store() { return db_; }
+
+ private:
+  PersistentChain(KvStore db, state::ChainState state)
+      : db_(std::move(db)), state_(std::move(state)) {}
+
+  Result<void, std::string> write_block_and_state(const state::Block& block,
+                                                  const state::ChainState& state_after);
+
+  KvStore db_;
+  state::ChainState state_;
+  std::uint64_t state_version_ = 0;
+  std::set<std::string, std::less<>> seen_tx_hashes_;
+};
+
+}  // namespace rilo::node

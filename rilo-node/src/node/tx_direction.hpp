@@ -1,0 +1,27 @@
+// How a transaction concerns an address, for address histories and their index. Pure;
+// addresses are compared as exact texts.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rilo/wire/transaction.hpp"
+
+namespace rilo::node {
+
+// The address of the key in public_key_hex (even length, plain hex digits, a valid key), if any.
+std::optional<std::string> signer_address(const wire::SignedTransaction& tx);
+
+// Transfer, OpenChannel: "self" (sender and recipient), "out" (sender), "in" (recipient).
+// CloseChannel, RefundChannel: "out" when the signer's key derives exactly `address`.
+// Nothing when the transaction does not concern `address`.
+std::optional<std::string_view> tx_direction(const wire::SignedTransaction& tx,
+                                             std::string_view address);
+
+// Every address tx_direction gives a direction for: sender and recipient of a transfer or
+// channel opening, the signer of a channel close or refund (none when it cannot be derived).
+std::vector<std::string> concerned_addresses(const wire::SignedTransaction& tx);
+
+}  // namespace rilo::node

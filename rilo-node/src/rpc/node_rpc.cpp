@@ -1,0 +1,84 @@
+#include "rpc/node_rpc.hpp"
+
+#include <utility>
+
+#include "rilo/crypto/keys.hpp"
+
+namespace rilo::rpc {
+
+namespace asio = boost::asio;
+
+namespace {
+
+class NodeRpc final : public RpcNode {
+ public:
+  explicit NodeRpc(std::shared_ptr<node::Node> node) : node_(std::move(node)) {}
+
+  asio::awaitable<wire::json::Value> chain_info() override {
+    co_return co_await node_->chain_info();
+  }
+  asio::awaitable<u128> balance(std::string address) override {
+    co_return co_await node_->balance(std::move(address));
+  }
+  asio::awaitable<node::AccountView> account(std::string address) override {
+    co_return co_await node_->account(std::move(address));
+  }
+  asio::awaitable<std::optional<state::Block>> block_at(std::uint64_t height) override {
+    co_return co_await node_->block_at(height);
+  }
+  asio::awaitable<std::vector<state::Block>> recent_blocks(std::uint64_t count) override {
+    co_return co_await node_->recent_blocks(count);
+  }
+  asio::awaitable<std::vector<wire::SignedTransaction>> pending_transactions() override {
+    co_return co_await node_->pending_transactions();
+  }
+  asio::awaitable<std::optional<wire::SignedTransaction>> pending_tx(Hash32 hash) override {
+    co_return co_await node_->pending_tx(hash);
+  }
+  asio::awaitable<std::optional<node::ConfirmedTx>> confirmed_tx(Hash32 hash) override {
+    co_return co_await node_->confirmed_tx(hash);
+  }
+  asio::awaitable<std::vector<state::Block>> blocks_concerning(std::string address,
+                                                               std::uint64_t tx_limit) override {
+    co_return co_await node_->blocks_concerning(std::move(address), tx_limit);
+  }
+  asio::awaitable<void> catch_up_indexes() override { co_await node_->catch_up_indexes(); }
+
+  asio::awaitable<Result<std::string, std::string>> submit_tx(wire::SignedTransaction tx) override {
+    co_return co_await node_->submit_tx(std::move(tx), /*announce=*/true);
+  }
+  const std::string& node_key_address() const override { return node_->node_key().address; }
+  Bytes node_public_key() const override { return node_->node_key().public_key; }
+  Result<Bytes, std::string> sign_with_node_key(ByteView message) const override {
+    auto signature = crypto::sign_message(message, node_->node_key().secret_key);
+    if (!signature.ok()) return make_err(signature.error().display());
+    return std::move(signature).value();
+  }
+
+  const std::string& miner_address() const override { return node_->miner_address(); }
+  asio::awaitable<Result<state::Block, std::string>> block_template(std::string miner) override {
+    co_return co_await node_->block_template(std::move(miner), node::unix_time_now());
+  }
+  asio::awaitable<node::AcceptOutcome> submit_block(state::Block block) override {
+    co_return co_await node_->accept_block(std::move(block));
+  }
+
+  asio::awaitable<std::optional<state::ChannelState>> channel(std::string id) override {
+    co_return co_await node_->channel(std::move(id));
+  }
+  asio::awaitable<std::vector<state::ChannelState>> channels_newest_first(
+      std::uint64_t limit) override {
+    co_return co_await node_->channels_newest_first(limit);
+  }
+
+ private:
+  std::shared_ptr<node::Node> node_;
+};
+
+}  // namespace
+
+std::shared_ptr<RpcNode> node_rpc(std::shared_ptr<node::Node> node) {
+  return std::make_shared<NodeRpc>(std::move(node));
+}
+
+}  // namespace rilo::rpc

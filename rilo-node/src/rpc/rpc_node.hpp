@@ -1,0 +1,75 @@
+// RpcNode: what the JSON-RPC methods need from the node, and nothing more, so every method can
+// be exercised against a fake (node_rpc.hpp binds the real node). Every operation takes the
+// node's locks it needs itself and releases them before returning; answers are copies.
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "node/chain_indexes.hpp"
+#include "node/node.hpp"
+#include "rilo/common/result.hpp"
+#include "rilo/common/types.hpp"
+#include "rilo/state/block.hpp"
+#include "rilo/state/chain_state.hpp"
+#include "rilo/wire/json.hpp"
+#include "rilo/wire/transaction.hpp"
+
+namespace rilo::rpc {
+
+class RpcNode {
+ public:
+  virtual ~RpcNode() = default;
+
+  // The 19-member node snapshot (also the body of "/health").
+  virtual boost::asio::awaitable<wire::json::Value> chain_info() = 0;
+  // The committed balance of `address` (0 for an unknown one).
+  virtual boost::asio::awaitable<u128> balance(std::string address) = 0;
+  // Chain id, balance, confirmed nonce and pending nonce of `address`, read together.
+  virtual boost::asio::awaitable<node::AccountView> account(std::string address) = 0;
+  // The stored block at `height`, or nothing (missing or unreadable).
+  virtual boost::asio::awaitable<std::optional<state::Block>> block_at(std::uint64_t height) = 0;
+  // Stored blocks from the tip down, max(count, 1) heights, unreadable ones left out.
+  virtual boost::asio::awaitable<std::vector<state::Block>> recent_blocks(std::uint64_t count) = 0;
+
+  // A copy of the pending transactions in admission order.
+  virtual boost::asio::awaitable<std::vector<wire::SignedTransaction>> pending_transactions() = 0;
+  // The first pending transaction of hash `hash`, or nothing.
+  virtual boost::asio::awaitable<std::optional<wire::SignedTransaction>> pending_tx(
+      Hash32 hash) = 0;
+  // The highest stored block holding `hash` with the transaction's position, or nothing.
+  virtual boost::asio::awaitable<std::optional<node::ConfirmedTx>> confirmed_tx(Hash32 hash) = 0;
+  // Stored blocks concerning `address`, highest first, until they hold `tx_limit` such
+  // transactions.
+  virtual boost::asio::awaitable<std::vector<state::Block>> blocks_concerning(
+      std::string address, std::uint64_t tx_limit) = 0;
+  // Brings the chain indexes level with the tip before the first lookups.
+  virtual boost::asio::awaitable<void> catch_up_indexes() = 0;
+
+  // Admits a transaction and announces it to peers: its hash, or the refusal text.
+  virtual boost::asio::awaitable<Result<std::string, std::string>> submit_tx(
+      wire::SignedTransaction tx) = 0;
+  // The node's own key, which pays faucet transfers, and a signature made with it.
+  virtual const std::string& node_key_address() const = 0;
+  virtual Bytes node_public_key() const = 0;
+  virtual Result<Bytes, std::string> sign_with_node_key(ByteView message) const = 0;
+
+  // The address the node's blocks credit.
+  virtual const std::string& miner_address() const = 0;
+  // The candidate block for `miner` at the current time (nonce 0), or the assembly error.
+  virtual boost::asio::awaitable<Result<state::Block, std::string>> block_template(
+      std::string miner) = 0;
+  // Block acceptance: stored, ignored (at or below the tip) or the refusal text; not announced.
+  virtual boost::asio::awaitable<node::AcceptOutcome> submit_block(state::Block block) = 0;
+
+  // The payment channel `id` (as stored, no prefix) of the committed state, or nothing.
+  virtual boost::asio::awaitable<std::optional<state::ChannelState>> channel(std::string id) = 0;
+  // Channels by opened height, highest first, ties in ascending id; at most `limit`.
+  virtual boost::asio::awaitable<std::vector<state::ChannelState>> channels_newest_first(
+      std::uint64_t limit) = 0;
+};
+
+}  // namespace rilo::rpc

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "../support/temp_dir.hpp"
+#include "node/store.hpp"
+
+namespace rilo::node {
+namespace {
+
+using testing::TempDir;
+
+TEST(StoreKeys, BlockKeysAreThePrefixAndTheBigEndianHeight) {
+  using namespace std::string_literals;
+  EXPECT_EQ(block_key(0), "block:\0\0\0\0\0\0\0\0"s);
+  EXPECT_EQ(block_key(1), "block:\0\0\0\0\0\0\0\x01"s);
+  EXPECT_EQ(block_key(256), "block:\0\0\0\0\0\0\x01\0"s);
+  EXPECT_EQ(block_key(0x0102030405060708), "block:\x01\x02\x03\x04\x05\x06\x07\x08"s);
+  EXPECT_EQ(block_key(0).size(), 14u);
+  EXPECT_LT(block_key(255), block_key(256));  // byte order follows height order
+  EXPECT_EQ(STATE_KEY, "meta:state");
+}
+
+TEST(KvStore, SyncedBatchPersistsAcrossReopen) {
+  TempDir dir;
+  {
+    auto store = KvStore::open(dir.str());
+    ASSERT_TRUE(store.ok()) << store.error();
+    auto absent = store->get("a");
+    ASSERT_TRUE(absent.ok());
+    EXPECT_FALSE(absent->has_value());
+    ASSERT_TRUE(store->write_synced({{"b", "2"}, {"a", "1"}, {std::string("z\0y", 3), "3"}}).ok());
+    ASSERT_TRUE(store->write_synced({{"a", "replaced"}}).ok());
+  }
+  auto store = KvStore::open(dir.str());
+  ASSERT_TRUE(store.ok()) << store.error();
+  auto a = store->get("a");
+  ASSERT_TRUE(a.ok());
+  EXPECT_EQ(a->value_or(""), "replaced");
+  auto zy = store->get(std::string("z\0y", 3));
+  ASSERT_TRUE(zy.ok());
+  EXPECT_EQ(zy->value_or(""), "3");
+  EXPECT_EQ(store->keys(), (std::vector<std::string>{"a", "b", std::string("z\0y", 3)}));
+}
+
+TEST(KvStore, OpenFailsWithTheStoreDescription) {
+  TempDir dir;
+  const std::string file = dir.sub("not-a-directory");
+  std::ofstream(file) << "x";
+  auto store = KvStore::open(file);
+  ASSERT_FALSE(store.ok());
+  EXPECT_FALSE(store.error().empty());
+}
+
+}  // namespace
+}  // namespace rilo::node
