@@ -52,8 +52,9 @@ void tails_vector_avx2(const Hash32* seeds, Hash32* tails, std::uint64_t* pads) 
 using U32x8 = std::uint32_t __attribute__((vector_size(32)));
 
 // x * C from 32-bit products, as AVX2 has no 64-bit multiply: the full product of the low halves
-// plus the two cross products, of which only the low 32 bits survive the shift into place. Four
-// instructions fewer per fill step than the compiler's general emulation. Only for AVX2 code.
+// plus the two cross products, of which only the low 32 bits survive the shift into place. One
+// instruction fewer per product than the compiler's general emulation (three 64-bit multiplies of
+// 32-bit halves); the fill is bound by its vector instructions. Only for AVX2 code.
 struct DwordProducts {
   template <std::uint64_t C>
   RILO_POW_INLINE static void multiply(U64x4& x) {
