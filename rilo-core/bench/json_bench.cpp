@@ -1,11 +1,15 @@
 // JSON parse and compact-write throughput on a ~1 MB state-like document, with
-// nlohmann's own DOM parse and dump of the same text as the reference in the same run.
+// nlohmann's own DOM parse and dump of the same text as the reference in the same run;
+// then the record forms on the hot paths: a full block (store writes, sync) and the peer
+// "Blocks" answer, written, read back and built as a document.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
 
+#include "rilo/state/block.hpp"
 #include "rilo/wire/json.hpp"
 #include "rilo/wire/json_read.hpp"
+#include "rilo/wire/transaction_json.hpp"
 
 namespace json = rilo::wire::json;
 
@@ -70,7 +74,7 @@ void BM_WriteSorted(benchmark::State& state) {
 BENCHMARK(BM_WriteSorted);
 
 constexpr std::array<json::Field, 2> ACCOUNT_FIELDS = {{{"balance_pulse"}, {"nonce"}}};
-const json::RecordSpec ACCOUNT{"AccountState", ACCOUNT_FIELDS};
+const json::RecordShape ACCOUNT{"AccountState", ACCOUNT_FIELDS};
 
 // The typed readers over the parsed accounts (record reader, u128 and u64).
 void BM_ReadRecords(benchmark::State& state) {
@@ -117,5 +121,83 @@ void BM_ReferenceDomDump(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 BENCHMARK(BM_ReferenceDomDump);
+
+// A block of 200 transfers with signature-sized hex, as a miner fills it.
+const rilo::state::Block& full_block() {
+  static const rilo::state::Block block = [] {
+    rilo::state::Block b;
+    b.header = {7,
+                1,
+                std::string(64, 'a'),
+                std::string(64, 'b'),
+                std::string(64, 'c'),
+                1'800'000'000,
+                4096,
+                123456789,
+                "rilo1" + std::string(58, 'q'),
+                "50000000000000",
+                "1200000"};
+    b.hash = std::string(64, 'd');
+    b.pow_hash = std::string(64, 'e');
+    for (std::uint64_t i = 0; i < 200; ++i) {
+      rilo::wire::SignedTransaction tx;
+      tx.chain_id = 1;
+      tx.nonce = i;
+      tx.payload =
+          rilo::wire::Transfer{"rilo1" + std::string(58, 's'), "rilo1" + std::string(58, 'r'),
+                               std::to_string(i * 1000), "100000000"};
+      tx.public_key_hex = std::string(3904, 'f');
+      tx.signature_hex = std::string(6618, '9');
+      b.txs.push_back(std::move(tx));
+    }
+    return b;
+  }();
+  return block;
+}
+
+void BM_WriteBlock(benchmark::State& state) {
+  const rilo::state::Block& block = full_block();
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    rilo::state::append_json(out, block);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out.size()));
+}
+BENCHMARK(BM_WriteBlock);
+
+void BM_ReadBlock(benchmark::State& state) {
+  const std::string text = rilo::state::to_json(full_block());
+  for (auto _ : state) {
+    auto block = rilo::state::block_from_json(text);
+    if (!block.ok()) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(block);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReadBlock);
+
+void BM_BlockDocument(benchmark::State& state) {
+  const rilo::state::Block& block = full_block();
+  for (auto _ : state) {
+    json::Value doc = rilo::state::to_json_value(block);
+    benchmark::DoNotOptimize(doc);
+  }
+}
+BENCHMARK(BM_BlockDocument);
+
+// Many small headers: the per-field cost of the record writer and reader.
+void BM_HeaderRoundTrip(benchmark::State& state) {
+  const rilo::state::BlockHeader& header = full_block().header;
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    rilo::state::append_json(out, header);
+    auto back = rilo::state::block_header_from_json(out);
+    benchmark::DoNotOptimize(back);
+  }
+}
+BENCHMARK(BM_HeaderRoundTrip);
 
 }  // namespace

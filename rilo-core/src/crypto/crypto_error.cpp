@@ -8,8 +8,6 @@ std::string CryptoError::display() const {
       return "invalid public key length or encoding";
     case Kind::InvalidSecretKey:
       return "invalid secret key length or encoding";
-    case Kind::InvalidSignatureLength:
-      return "invalid signature length";
     case Kind::InvalidAddress:
       return "invalid rilo1 Bech32m address: " + message;
     case Kind::KeygenOrSigningFailed:

@@ -96,8 +96,7 @@ Result<Verified, StateError> verify_common(const ChainState& state, const Signed
 
 // The sender of a transfer or channel opening pays the fee plus `amount` and spends its nonce:
 // the nonce is checked first, then the total, then the balance; the write comes last.
-Checked charge_sender(StateJournal& j, const std::string& address, const Verified& v,
-                      u128 amount) {
+Checked charge_sender(StateJournal& j, const std::string& address, const Verified& v, u128 amount) {
   const AccountState sender = j.account(address);
   RILO_TRY(expect_nonce(sender, v.nonce));
   RILO_ASSIGN_OR_RETURN(const u128 total, checked_add(v.fee, amount));

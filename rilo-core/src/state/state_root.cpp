@@ -5,7 +5,7 @@
 #include "rilo/state/roots.hpp"
 #include "rilo/wire/decimal.hpp"
 #include "rilo/wire/hex.hpp"
-#include "state_json_writer.hpp"
+#include "state_map_json.hpp"
 
 namespace rilo::state {
 
@@ -31,18 +31,14 @@ std::string ChainState::compute_state_root() const {
     out.clear();
   };
   buffer += '[';
-  detail::append_map_json(buffer, accounts, flush);
+  detail::AccountMapJson::write(buffer, accounts, flush);
   buffer += ',';
-  detail::append_map_json(buffer, channels, flush);
+  detail::ChannelMapJson::write(buffer, channels, flush);
   buffer += ',';
   wire::append_u128(buffer, total_burned_pulse);
   buffer += ']';
   hasher.update(bytes_of(buffer));
   return wire::to_hex(hasher.finish());
-}
-
-std::string keccak_256_hex(ByteView data) {
-  return wire::to_hex(crypto::keccak_256(data));
 }
 
 }  // namespace rilo::state

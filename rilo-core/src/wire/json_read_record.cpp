@@ -8,7 +8,7 @@ namespace {
 
 constexpr std::size_t NOT_A_FIELD = static_cast<std::size_t>(-1);
 
-std::size_t field_index(const RecordSpec& shape, std::string_view name) {
+std::size_t field_index(const RecordShape& shape, std::string_view name) {
   for (std::size_t i = 0; i < shape.fields.size(); ++i) {
     if (shape.fields[i].name == name) return i;
   }
@@ -16,12 +16,12 @@ std::size_t field_index(const RecordSpec& shape, std::string_view name) {
 }
 
 // A reader set-up fault, not an input fault; reported rather than overflowing the field mask.
-std::string too_many_fields(const RecordSpec& shape) {
+std::string too_many_fields(const RecordShape& shape) {
   return "struct " + std::string(shape.name) + " has more fields than a record reader supports";
 }
 
 // Number of leading fields an array form must hold: up to the last required one.
-std::size_t required_prefix(const RecordSpec& shape) {
+std::size_t required_prefix(const RecordShape& shape) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < shape.fields.size(); ++i) {
     if (!shape.fields[i].optional) n = i + 1;
@@ -29,7 +29,7 @@ std::size_t required_prefix(const RecordSpec& shape) {
   return n;
 }
 
-std::string struct_expectation(std::string_view kind, const RecordSpec& shape,
+std::string struct_expectation(std::string_view kind, const RecordShape& shape,
                                std::string_view owner = {}) {
   std::string out(kind);
   if (!owner.empty()) {
@@ -44,7 +44,7 @@ std::string struct_expectation(std::string_view kind, const RecordSpec& shape,
 }
 
 // Object form; members named `skip` (a union's tag) are not looked at.
-ReadStatus read_members(const Object& members, const RecordSpec& shape, std::string_view skip,
+ReadStatus read_members(const Object& members, const RecordShape& shape, std::string_view skip,
                         FieldReader on_field) {
   std::uint64_t seen = 0;
   for (const Member& m : members) {
@@ -65,7 +65,7 @@ ReadStatus read_members(const Object& members, const RecordSpec& shape, std::str
 }
 
 // Array form: elements [first, end) are the fields in declaration order.
-ReadStatus read_elements(const Array& elements, std::size_t first, const RecordSpec& shape,
+ReadStatus read_elements(const Array& elements, std::size_t first, const RecordShape& shape,
                          std::string_view expectation_kind, std::string_view owner,
                          FieldReader on_field) {
   const std::size_t count = elements.size() - first;
@@ -80,7 +80,7 @@ ReadStatus read_elements(const Array& elements, std::size_t first, const RecordS
   return {};
 }
 
-Result<std::size_t, std::string> variant_index(const Value& tag, const UnionSpec& shape) {
+Result<std::size_t, std::string> variant_index(const Value& tag, const UnionShape& shape) {
   if (!tag.is_string()) return make_err(invalid_type(tag, "variant identifier"));
   const std::string& name = tag.as_string();
   for (std::size_t i = 0; i < shape.variants.size(); ++i) {
@@ -88,15 +88,15 @@ Result<std::size_t, std::string> variant_index(const Value& tag, const UnionSpec
   }
   std::vector<std::string_view> names;
   names.reserve(shape.variants.size());
-  for (const RecordSpec& variant : shape.variants) names.push_back(variant.name);
+  for (const RecordShape& variant : shape.variants) names.push_back(variant.name);
   return make_err(unknown_variant(name, names));
 }
 
-std::string union_expectation(const UnionSpec& shape) {
+std::string union_expectation(const UnionShape& shape) {
   return "internally tagged enum " + std::string(shape.name);
 }
 
-Result<std::size_t, std::string> read_tagged_object(const Object& members, const UnionSpec& shape,
+Result<std::size_t, std::string> read_tagged_object(const Object& members, const UnionShape& shape,
                                                     VariantSelector on_variant,
                                                     FieldReader on_field) {
   std::size_t chosen = 0;
@@ -118,7 +118,7 @@ Result<std::size_t, std::string> read_tagged_object(const Object& members, const
   return chosen;
 }
 
-Result<std::size_t, std::string> read_tagged_array(const Array& elements, const UnionSpec& shape,
+Result<std::size_t, std::string> read_tagged_array(const Array& elements, const UnionShape& shape,
                                                    VariantSelector on_variant,
                                                    FieldReader on_field) {
   if (elements.empty()) return make_err(missing_field(shape.tag));
@@ -132,14 +132,14 @@ Result<std::size_t, std::string> read_tagged_array(const Array& elements, const 
 
 }  // namespace
 
-ReadStatus read_record(const Value& v, const RecordSpec& shape, FieldReader on_field) {
+ReadStatus read_record(const Value& v, const RecordShape& shape, FieldReader on_field) {
   if (shape.fields.size() > MAX_RECORD_FIELDS) return make_err(too_many_fields(shape));
   if (v.is_object()) return read_members(v.as_object(), shape, {}, on_field);
   if (v.is_array()) return read_elements(v.as_array(), 0, shape, "struct ", {}, on_field);
   return make_err(invalid_type(v, "struct " + std::string(shape.name)));
 }
 
-Result<std::size_t, std::string> read_tagged(const Value& v, const UnionSpec& shape,
+Result<std::size_t, std::string> read_tagged(const Value& v, const UnionShape& shape,
                                              VariantSelector on_variant, FieldReader on_field) {
   if (v.is_object()) return read_tagged_object(v.as_object(), shape, on_variant, on_field);
   if (v.is_array()) return read_tagged_array(v.as_array(), shape, on_variant, on_field);

@@ -1,192 +1,57 @@
 #include "rilo/wire/transaction_json.hpp"
 
-#include <array>
-#include <cstdint>
-#include <tuple>
-
-#include "rilo/wire/json_read.hpp"
+#include "rilo/wire/json_fields.hpp"
 
 namespace rilo::wire {
 
 namespace {
 
-// One field of a payload kind: its JSON name and where it lives. The tables below drive
-// writing, document building and reading alike, so the three cannot disagree.
-template <typename K, typename M>
-struct FieldDef {
-  std::string_view name;
-  M K::*member;
-};
+using json::field;
 
-template <typename K, typename M>
-constexpr FieldDef<K, M> field(std::string_view name, M K::*member) {
-  return {name, member};
-}
+constexpr auto TRANSFER = json::record(
+    "Transfer", field("sender", &Transfer::sender), field("recipient", &Transfer::recipient),
+    field("amount_pulse", &Transfer::amount_pulse), field("fee_pulse", &Transfer::fee_pulse));
 
-template <typename K>
-struct KindFields;
+constexpr auto OPEN_CHANNEL = json::record(
+    "OpenChannel", field("sender", &OpenChannel::sender),
+    field("recipient", &OpenChannel::recipient),
+    field("deposit_pulse", &OpenChannel::deposit_pulse),
+    field("root_hash_hex", &OpenChannel::root_hash_hex),
+    field("max_steps", &OpenChannel::max_steps),
+    field("unit_price_pulse", &OpenChannel::unit_price_pulse),
+    field("expires_at", &OpenChannel::expires_at), field("fee_pulse", &OpenChannel::fee_pulse));
 
-template <>
-struct KindFields<Transfer> {
-  static constexpr auto ALL = std::make_tuple(
-      field("sender", &Transfer::sender), field("recipient", &Transfer::recipient),
-      field("amount_pulse", &Transfer::amount_pulse), field("fee_pulse", &Transfer::fee_pulse));
-};
+constexpr auto CLOSE_CHANNEL = json::record(
+    "CloseChannel", field("channel_id_hex", &CloseChannel::channel_id_hex),
+    field("final_preimage_hex", &CloseChannel::final_preimage_hex),
+    field("steps", &CloseChannel::steps), field("fee_pulse", &CloseChannel::fee_pulse));
 
-template <>
-struct KindFields<OpenChannel> {
-  static constexpr auto ALL = std::make_tuple(
-      field("sender", &OpenChannel::sender), field("recipient", &OpenChannel::recipient),
-      field("deposit_pulse", &OpenChannel::deposit_pulse),
-      field("root_hash_hex", &OpenChannel::root_hash_hex),
-      field("max_steps", &OpenChannel::max_steps),
-      field("unit_price_pulse", &OpenChannel::unit_price_pulse),
-      field("expires_at", &OpenChannel::expires_at), field("fee_pulse", &OpenChannel::fee_pulse));
-};
+constexpr auto REFUND_CHANNEL =
+    json::record("RefundChannel", field("channel_id_hex", &RefundChannel::channel_id_hex),
+                 field("fee_pulse", &RefundChannel::fee_pulse));
 
-template <>
-struct KindFields<CloseChannel> {
-  static constexpr auto ALL = std::make_tuple(
-      field("channel_id_hex", &CloseChannel::channel_id_hex),
-      field("final_preimage_hex", &CloseChannel::final_preimage_hex),
-      field("steps", &CloseChannel::steps), field("fee_pulse", &CloseChannel::fee_pulse));
-};
+constexpr auto PAYLOAD = json::tagged_union<TxPayload>("TxPayload", "type", TRANSFER, OPEN_CHANNEL,
+                                                       CLOSE_CHANNEL, REFUND_CHANNEL);
 
-template <>
-struct KindFields<RefundChannel> {
-  static constexpr auto ALL =
-      std::make_tuple(field("channel_id_hex", &RefundChannel::channel_id_hex),
-                      field("fee_pulse", &RefundChannel::fee_pulse));
-};
-
-template <typename K>
-constexpr auto reader_fields() {
-  return std::apply(
-      [](const auto&... f) {
-        return std::array<json::Field, sizeof...(f)>{json::Field{f.name}...};
-      },
-      KindFields<K>::ALL);
-}
-
-template <typename K>
-inline constexpr auto READER_FIELDS = reader_fields<K>();
-
-constexpr json::RecordSpec PAYLOAD_VARIANTS[] = {
-    {"Transfer", READER_FIELDS<Transfer>},
-    {"OpenChannel", READER_FIELDS<OpenChannel>},
-    {"CloseChannel", READER_FIELDS<CloseChannel>},
-    {"RefundChannel", READER_FIELDS<RefundChannel>},
-};
-constexpr json::UnionSpec PAYLOAD_SPEC{"TxPayload", "type", PAYLOAD_VARIANTS};
-
-constexpr json::Field ENVELOPE_FIELDS[] = {
-    {"chain_id"}, {"nonce"}, {"payload"}, {"public_key_hex"}, {"signature_hex"}};
-constexpr json::RecordSpec ENVELOPE_SPEC{"SignedTransaction", ENVELOPE_FIELDS};
-
-// ---- writing ----
-
-void append_value(std::string& out, const std::string& s) {
-  json::append_quoted(out, s);
-}
-void append_value(std::string& out, std::uint64_t v) {
-  json::append_u64(out, v);
-}
-void append_value(std::string& out, std::uint32_t v) {
-  json::append_u64(out, v);
-}
-
-json::Value value_of(const std::string& s) {
-  return json::Value(s);
-}
-json::Value value_of(std::uint64_t v) {
-  return json::Value::from_u64(v);
-}
-json::Value value_of(std::uint32_t v) {
-  return json::Value::from_u64(v);
-}
-
-// Names are plain ASCII identifiers and need no escaping.
-void append_name(std::string& out, std::string_view name) {
-  out += '"';
-  out += name;
-  out += "\":";
-}
-
-template <typename K>
-void append_kind(std::string& out, const K& kind) {
-  std::apply(
-      [&](const auto&... f) {
-        ((out += ',', append_name(out, f.name), append_value(out, kind.*(f.member))), ...);
-      },
-      KindFields<K>::ALL);
-}
-
-template <typename K>
-void add_kind(json::Value& doc, const K& kind) {
-  std::apply(
-      [&](const auto&... f) { (doc.add(std::string(f.name), value_of(kind.*(f.member))), ...); },
-      KindFields<K>::ALL);
-}
-
-// ---- reading ----
-
-json::ReadStatus read_value(const json::Value& v, std::string& out) {
-  return json::read_into(json::read_string(v), out);
-}
-json::ReadStatus read_value(const json::Value& v, std::uint64_t& out) {
-  return json::read_into(json::read_u64(v), out);
-}
-json::ReadStatus read_value(const json::Value& v, std::uint32_t& out) {
-  return json::read_into(json::read_u32(v), out);
-}
-
-template <typename K>
-json::ReadStatus read_kind_field(K& kind, std::size_t index, const json::Value& v) {
-  json::ReadStatus status;
-  std::size_t i = 0;
-  std::apply(
-      [&](const auto&... f) {
-        ((i++ == index ? (void)(status = read_value(v, kind.*(f.member))) : (void)0), ...);
-      },
-      KindFields<K>::ALL);
-  return status;
-}
-
-// The kind at `variant` (the order of PAYLOAD_VARIANTS, which is the order of TxPayload).
-TxPayload empty_payload(std::size_t variant) {
-  switch (variant) {
-    case 0:
-      return Transfer{};
-    case 1:
-      return OpenChannel{};
-    case 2:
-      return CloseChannel{};
-    default:
-      return RefundChannel{};
-  }
-}
+constexpr auto ENVELOPE =
+    json::record("SignedTransaction", field("chain_id", &SignedTransaction::chain_id),
+                 field("nonce", &SignedTransaction::nonce),
+                 field<json::Nested<&payload_from_value>>("payload", &SignedTransaction::payload),
+                 field("public_key_hex", &SignedTransaction::public_key_hex),
+                 field("signature_hex", &SignedTransaction::signature_hex));
 
 }  // namespace
 
+std::string_view payload_type_name(const TxPayload& payload) {
+  return PAYLOAD.variant_name(payload);
+}
+
 void append_json(std::string& out, const TxPayload& payload) {
-  out += "{\"type\":";
-  json::append_quoted(out, payload_type_name(payload));
-  std::visit([&](const auto& kind) { append_kind(out, kind); }, payload);
-  out += '}';
+  json::append_tagged(out, PAYLOAD, payload);
 }
 
 void append_json(std::string& out, const SignedTransaction& tx) {
-  out += "{\"chain_id\":";
-  json::append_u64(out, tx.chain_id);
-  out += ",\"nonce\":";
-  json::append_u64(out, tx.nonce);
-  out += ",\"payload\":";
-  append_json(out, tx.payload);
-  out += ",\"public_key_hex\":";
-  json::append_quoted(out, tx.public_key_hex);
-  out += ",\"signature_hex\":";
-  json::append_quoted(out, tx.signature_hex);
-  out += '}';
+  json::append_record(out, ENVELOPE, tx);
 }
 
 std::string to_json(const SignedTransaction& tx) {
@@ -197,52 +62,19 @@ std::string to_json(const SignedTransaction& tx) {
 }
 
 json::Value to_json_value(const TxPayload& payload) {
-  json::Value doc = json::Value::empty_object();
-  doc.add("type", json::Value(payload_type_name(payload)));
-  std::visit([&](const auto& kind) { add_kind(doc, kind); }, payload);
-  return doc;
+  return json::tagged_value(PAYLOAD, payload);
 }
 
 json::Value to_json_value(const SignedTransaction& tx) {
-  json::Value doc = json::Value::empty_object();
-  doc.add("chain_id", json::Value::from_u64(tx.chain_id));
-  doc.add("nonce", json::Value::from_u64(tx.nonce));
-  doc.add("payload", to_json_value(tx.payload));
-  doc.add("public_key_hex", json::Value(tx.public_key_hex));
-  doc.add("signature_hex", json::Value(tx.signature_hex));
-  return doc;
+  return json::record_value(ENVELOPE, tx);
 }
 
 Result<TxPayload, std::string> payload_from_value(const json::Value& value) {
-  TxPayload payload;
-  auto chosen = json::read_tagged(
-      value, PAYLOAD_SPEC, [&](std::size_t variant) { payload = empty_payload(variant); },
-      [&](std::size_t index, const json::Value& v) {
-        return std::visit([&](auto& kind) { return read_kind_field(kind, index, v); }, payload);
-      });
-  if (!chosen) return make_err(std::move(chosen).error());
-  return payload;
+  return json::read_tagged_as(value, PAYLOAD);
 }
 
 Result<SignedTransaction, std::string> transaction_from_value(const json::Value& value) {
-  SignedTransaction tx;
-  auto status =
-      json::read_record(value, ENVELOPE_SPEC, [&](std::size_t index, const json::Value& v) {
-        switch (index) {
-          case 0:
-            return json::read_into(json::read_u64(v), tx.chain_id);
-          case 1:
-            return json::read_into(json::read_u64(v), tx.nonce);
-          case 2:
-            return json::read_into(payload_from_value(v), tx.payload);
-          case 3:
-            return json::read_into(json::read_string(v), tx.public_key_hex);
-          default:
-            return json::read_into(json::read_string(v), tx.signature_hex);
-        }
-      });
-  if (!status) return make_err(std::move(status).error());
-  return tx;
+  return json::read_record_as(value, ENVELOPE);
 }
 
 Result<SignedTransaction, std::string> transaction_from_json(std::string_view text) {

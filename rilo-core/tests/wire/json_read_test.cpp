@@ -7,7 +7,7 @@
 namespace json = rilo::wire::json;
 using json::Field;
 using json::ReadStatus;
-using json::RecordSpec;
+using json::RecordShape;
 using json::Value;
 
 namespace {
@@ -34,7 +34,7 @@ std::string outcome(std::string_view text, Reader reader) {
 
 // A header-like record: three u64 fields, a string, and an optional u128 last.
 constexpr std::array<Field, 4> HEADER_FIELDS = {{{"height"}, {"hash"}, {"time"}, {"work", true}}};
-const RecordSpec HEADER{"Header", HEADER_FIELDS};
+const RecordShape HEADER{"Header", HEADER_FIELDS};
 
 struct Header {
   std::uint64_t height = 0, time = 0;
@@ -71,9 +71,9 @@ std::string header_outcome(std::string_view text) {
 constexpr std::array<Field, 2> PAY_FIELDS = {{{"to"}, {"amount"}}};
 constexpr std::array<Field, 1> CLOSE_FIELDS = {{{"id"}}};
 constexpr std::array<Field, 0> PING_FIELDS = {};
-constexpr std::array<RecordSpec, 3> PAYLOAD_VARIANTS = {
+constexpr std::array<RecordShape, 3> PAYLOAD_VARIANTS = {
     {{"Pay", PAY_FIELDS}, {"Close", CLOSE_FIELDS}, {"Ping", PING_FIELDS}}};
-const json::UnionSpec PAYLOAD{"Payload", "type", PAYLOAD_VARIANTS};
+const json::UnionShape PAYLOAD{"Payload", "type", PAYLOAD_VARIANTS};
 
 // "Variant(field=value,...)" or "error: ..."
 std::string payload_outcome(std::string_view text) {

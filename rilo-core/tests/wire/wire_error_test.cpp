@@ -14,6 +14,5 @@ TEST(ErrorDisplay, NestedAndPlainTexts) {
             "invalid decimal u128 field: invalid digit found in string");
   EXPECT_EQ(CryptoError::invalid_secret_key().display(), "invalid secret key length or encoding");
   EXPECT_EQ(CryptoError::invalid_public_key().display(), "invalid public key length or encoding");
-  EXPECT_EQ(CryptoError::invalid_signature_length().display(), "invalid signature length");
   EXPECT_EQ(CryptoError::keygen_or_signing_failed().display(), "key generation or signing failed");
 }

@@ -1,20 +1,5 @@
-// P2pMessage: the peer protocol's vocabulary and its JSON form.
-//
-// Five variants, tagged by the member "kind" whose value is the variant name:
-//   "Hello"     chain_id, height, tip_hash   greeting: the sender's chain and tip
-//   "GetBlocks" from_height                  asks for stored blocks from that height up
-//   "Blocks"    blocks (array of Block)      answer to "GetBlocks", possibly empty
-//   "NewBlock"  block                        announces one block
-//   "NewTx"     tx (SignedTransaction)       announces one transaction
-//
-// Writing: compact JSON, "kind" first, then the members in the order above. Cannot fail.
-// Reading: "kind" may stand anywhere; a missing or unknown "kind", a missing member or a
-// member of the wrong type makes the whole text unreadable (the reader's description is
-// returned); members that do not belong to the variant are skipped.
-//
-// write_blocks_answer builds the "Blocks" answer from the longest prefix of the given blocks
-// whose payload fits in `limit` bytes, so an answer never exceeds what a peer will read; a
-// first block that alone exceeds the limit gives an empty answer.
+// P2pMessage: the peer protocol's vocabulary, tagged by the member "kind" holding the variant
+// name.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +17,7 @@
 
 namespace rilo::p2p {
 
+// Greeting: the sender's chain id, state height and tip hash.
 struct Hello {
   std::uint64_t chain_id = 0;
   std::uint64_t height = 0;
@@ -39,21 +25,25 @@ struct Hello {
   bool operator==(const Hello&) const = default;
 };
 
+// Asks for stored blocks from `from_height` upwards.
 struct GetBlocks {
   std::uint64_t from_height = 0;
   bool operator==(const GetBlocks&) const = default;
 };
 
+// The answer to GetBlocks; may be empty.
 struct Blocks {
   std::vector<state::Block> blocks;
   bool operator==(const Blocks&) const = default;
 };
 
+// Announces one block.
 struct NewBlock {
   state::Block block;
   bool operator==(const NewBlock&) const = default;
 };
 
+// Announces one transaction.
 struct NewTx {
   wire::SignedTransaction tx;
   bool operator==(const NewTx&) const = default;
@@ -64,10 +54,15 @@ using P2pMessage = std::variant<Hello, GetBlocks, Blocks, NewBlock, NewTx>;
 // The variant name written as "kind".
 std::string_view message_kind(const P2pMessage& message);
 
+// Compact JSON, "kind" first, then the variant's members in declaration order. Cannot fail.
 std::string write_message(const P2pMessage& message);
+// "kind" may stand anywhere; a missing or unknown "kind", a missing member or one of the wrong
+// type fails with the reader's description; members of other variants are skipped.
 Result<P2pMessage, std::string> read_message(std::string_view text);
 
-// The "Blocks" payload of the first blocks that fit in `limit` bytes, and how many it holds.
+// The "Blocks" payload of the longest prefix of `blocks` whose text fits in `limit` bytes, and
+// how many it holds: an answer never exceeds what a peer reads (a first block alone over the
+// limit gives an empty answer).
 struct BlocksAnswer {
   std::string payload;
   std::size_t block_count = 0;

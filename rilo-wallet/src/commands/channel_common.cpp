@@ -3,6 +3,7 @@
 #include <cctype>
 #include <chrono>
 
+#include "rilo/state/chain_state_json.hpp"
 #include "rilo/wire/hex.hpp"
 #include "rpc/node_methods.hpp"
 
@@ -21,44 +22,25 @@ Result<std::string, std::string> channel_id_from_args(const Args& args) {
 }
 
 Result<ChannelRecord, std::string> read_channel_record(const wire::json::Value& v) {
+  // The answer is the state's channel record; the library's reader checks every member.
+  const std::string unreadable = "unexpected answer from the node: bad channel record";
+  auto channel = state::channel_state_from_value(v);
+  if (!channel) return make_err(unreadable);
+  auto root = wire::decode_hex32(channel->root_hash_hex);
+  if (!root) return make_err(unreadable);
   ChannelRecord c;
-  auto id = string_member(v, "channel_id");
-  auto sender = string_member(v, "sender");
-  auto recipient = string_member(v, "recipient");
-  auto root_hex = string_member(v, "root_hash_hex");
-  auto status = string_member(v, "status");
-  auto deposit = decimal_member(v, "deposit_pulse");
-  auto price = decimal_member(v, "unit_price_pulse");
-  auto settled = decimal_member(v, "settled_amount_pulse");
-  auto max_steps = integer_member(v, "max_steps");
-  auto steps_settled = integer_member(v, "steps_settled");
-  auto expires = integer_member(v, "expires_at");
-  auto opened = integer_member(v, "opened_height");
-  for (auto* r : {&id, &sender, &recipient, &root_hex, &status}) {
-    if (!*r) return make_err(r->error());
-  }
-  for (auto* r : {&deposit, &price, &settled}) {
-    if (!*r) return make_err(r->error());
-  }
-  for (auto* r : {&max_steps, &steps_settled, &expires, &opened}) {
-    if (!*r) return make_err(r->error());
-  }
-  auto root = wire::decode_hex32(*root_hex);
-  if (!root || *max_steps > UINT32_MAX || *steps_settled > UINT32_MAX) {
-    return make_err(std::string("unexpected answer from the node: bad channel record"));
-  }
-  c.channel_id = *id;
-  c.sender = *sender;
-  c.recipient = *recipient;
+  c.channel_id = std::move(channel->channel_id);
+  c.sender = std::move(channel->sender);
+  c.recipient = std::move(channel->recipient);
   c.root = *root;
-  c.status = *status;
-  c.deposit_pulse = *deposit;
-  c.unit_price_pulse = *price;
-  c.settled_amount_pulse = *settled;
-  c.max_steps = static_cast<std::uint32_t>(*max_steps);
-  c.steps_settled = static_cast<std::uint32_t>(*steps_settled);
-  c.expires_at = *expires;
-  c.opened_height = *opened;
+  c.status = std::string(state::channel_status_name(channel->status));
+  c.deposit_pulse = channel->deposit_pulse;
+  c.unit_price_pulse = channel->unit_price_pulse;
+  c.settled_amount_pulse = channel->settled_amount_pulse;
+  c.max_steps = channel->max_steps;
+  c.steps_settled = channel->steps_settled;
+  c.expires_at = channel->expires_at;
+  c.opened_height = channel->opened_height;
   return c;
 }
 

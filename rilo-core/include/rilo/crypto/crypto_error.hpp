@@ -9,7 +9,6 @@ struct CryptoError {
   enum class Kind {
     InvalidPublicKey,        // "invalid public key length or encoding"
     InvalidSecretKey,        // "invalid secret key length or encoding"
-    InvalidSignatureLength,  // "invalid signature length" (kept in the type; nothing produces it)
     InvalidAddress,          // "invalid rilo1 Bech32m address: {message}"
     KeygenOrSigningFailed,   // "key generation or signing failed"
   };
@@ -19,7 +18,6 @@ struct CryptoError {
 
   static CryptoError invalid_public_key() { return {Kind::InvalidPublicKey, {}}; }
   static CryptoError invalid_secret_key() { return {Kind::InvalidSecretKey, {}}; }
-  static CryptoError invalid_signature_length() { return {Kind::InvalidSignatureLength, {}}; }
   static CryptoError invalid_address(std::string msg) {
     return {Kind::InvalidAddress, std::move(msg)};
   }

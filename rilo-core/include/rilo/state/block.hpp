@@ -10,14 +10,7 @@
 // pow_hash = eval_rilo_rx_pow(pow input, nonce); block_hash = SHA3-256(block-hash input).
 // These look only at the header, never at Block.hash, Block.pow_hash or the transactions.
 //
-// JSON form (store, peer wire; JSON-RPC sorts the members of the document form): compact,
-// members in declaration order, u64 as integers, the other header fields as strings, header
-// as an object, txs as an array of transactions (transaction_json.hpp). Reading (text or an
-// already parsed value) requires every member (the first missing one is named), refuses
-// duplicates, skips unknown members and accepts an array of the values in place of an object.
-//
-// Contract: plain values, deep copies; every function is pure and never fails except the
-// readers, which return the reader's description.
+// Plain values, deep copies; every function is pure and never fails except the readers.
 #pragma once
 
 #include <cstdint>
@@ -64,14 +57,20 @@ struct Block {
   bool operator==(const Block&) const = default;
 };
 
+// Appends the compact JSON form (store, peer wire): members in declaration order, u64 as
+// integers, the other header fields as strings, txs as transactions (transaction_json.hpp).
 void append_json(std::string& out, const BlockHeader& header);
 void append_json(std::string& out, const Block& block);
 std::string to_json(const BlockHeader& header);
 std::string to_json(const Block& block);
 
+// The same members as documents (JSON-RPC sorts them by name).
 wire::json::Value to_json_value(const BlockHeader& header);
 wire::json::Value to_json_value(const Block& block);
 
+// Every member required (the first missing one is named), duplicates refused, unknown members
+// skipped, an array of the values accepted in place of an object; errors are the reader's
+// descriptions (json_read.hpp), and a text that does not parse gives parse()'s description.
 Result<BlockHeader, std::string> block_header_from_value(const wire::json::Value& value);
 Result<BlockHeader, std::string> block_header_from_json(std::string_view text);
 Result<Block, std::string> block_from_value(const wire::json::Value& value);

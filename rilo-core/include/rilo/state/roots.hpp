@@ -1,4 +1,4 @@
-// The two commitments of a block header and a hashing convenience.
+// The two commitments of a block header.
 //
 // ChainState::compute_state_root (chain_state.hpp): lowercase hex of SHA3-256 of the
 // compact text `[<accounts>,<channels>,<total_burned_pulse>]` in the state's JSON form,
@@ -10,8 +10,6 @@
 // first transaction whose signing preimage cannot be built ends it with that WireError
 // (StateError Wire). The genesis block instead carries hex SHA3-256 of
 // GENESIS_EMPTY_TXS_TAG.
-//
-// keccak_256_hex: lowercase hex of Keccak-256 of the bytes.
 #pragma once
 
 #include <string>
@@ -23,8 +21,6 @@ namespace rilo::state {
 
 inline constexpr std::string_view EMPTY_TXS_TAG = "RILO_EMPTY_TXS";
 inline constexpr std::string_view GENESIS_EMPTY_TXS_TAG = "RILO_GENESIS_EMPTY_TXS";
-
-std::string keccak_256_hex(ByteView data);
 
 // The tx_root of the genesis block: hex SHA3-256 of GENESIS_EMPTY_TXS_TAG.
 std::string genesis_tx_root();

@@ -1,20 +1,4 @@
-// The JSON document model of the system.
-//
-// Value keeps numbers as their exact text (so integers beyond 64 bits and any
-// fraction survive a round trip) and objects as an ordered list of members with
-// duplicates kept, so that typed readers (json_read.hpp) can refuse them.
-//
-// parse() is strict RFC 8259 (UTF-8 checked) and refuses documents nested deeper
-// than MAX_DEPTH levels, so no input can exhaust the stack. Failures are
-// returned as a reader description, never thrown: the lexer's message with its
-// line and column ("parse error at line 1, column 5: syntax error while parsing
-// value - ..."), or "recursion limit exceeded at line L, column C". Numbers keep
-// their text: integers exactly as written (including "-0"), fractions and
-// exponents as written; a number whose magnitude overflows a double (1e400) is
-// refused by the lexer ("number overflow parsing '1e400'").
-//
-// Writers: compact (no white space, members in stored order) for consensus and
-// wire texts; sorted (object members ordered by name, byte order) for JSON-RPC results.
+// The JSON document model: values, the strict parser and the compact writers.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +27,9 @@ struct NumberText {
   bool operator==(const NumberText&) const = default;
 };
 
+// A JSON value. Numbers keep their exact text (integers beyond 64 bits and fractions survive a
+// round trip); objects are an ordered list of members with duplicates kept, so that typed
+// readers (json_read.hpp) can refuse them.
 class Value {
  public:
   enum class Type { Null, Bool, Number, String, Array, Object };
@@ -116,21 +103,26 @@ inline Value Value::empty_array() {
   return Value(Array{});
 }
 
-// Parses one JSON document (surrounding white space allowed, nothing else after it).
+// Parses one JSON document (surrounding white space allowed, nothing else after it): strict
+// RFC 8259 with UTF-8 checks, at most MAX_DEPTH levels deep. Fails, never throws, with the
+// lexer's message and position ("parse error at line 1, column 5: syntax error while parsing
+// value - ...") or "recursion limit exceeded at line L, column C"; a number overflowing a
+// double (1e400) is refused ("number overflow parsing '1e400'").
 Result<Value, std::string> parse(std::string_view text);
 
-// Compact text, members in stored order.
+// Compact text (no white space), members in stored order: consensus and wire texts.
 void write_compact(const Value& v, std::string& out);
 std::string to_compact(const Value& v);
 
 // Compact text with every object's members sorted by name (byte order; equal names keep their
-// order).
+// order): JSON-RPC results.
 void write_sorted(const Value& v, std::string& out);
 std::string to_sorted(const Value& v);
 
 // Appends `s` as a JSON string literal: quotes, backslash and control characters escaped
 // (\b \f \n \r \t, others as \u00XX); everything else, including non-ASCII UTF-8, as is.
 void append_quoted(std::string& out, std::string_view s);
+// Appends `v` in decimal, no leading zeros.
 void append_u64(std::string& out, std::uint64_t v);
 
 // True when a number text has neither fraction nor exponent (a JSON integer, any size).

@@ -1,29 +1,5 @@
-// Typed readers over json::Value, shared by every consensus type, peer message and
-// RPC envelope. Each returns the value or a reader description; nothing throws.
-//
-// Descriptions (no path prefixes: a nested record reports just the inner message):
-//   "missing field `x`"                    a required field is absent
-//   "duplicate field `x`"                  a known field (or the union tag) appears twice
-//   "unknown variant `x`, expected one of `A`, `B`, `C`"   ("expected `A`", "expected `A` or `B`")
-//   "invalid type: string \"5\", expected u64"              wrong JSON type (see describe())
-//   "invalid value: integer `-1`, expected u32"            right type, out of range
-//   "invalid length 3, expected struct BlockHeader with 7 elements"   array form too short
-//   "invalid length 8, expected fewer elements in array"             array form too long
-//
-// Records (read_record): an object is read member by member in document order; unknown
-// members are skipped, a known member seen twice fails at its second occurrence, a field's
-// own error is reported when that member is met, and after the last member the first
-// missing required field in declaration order is reported. An array is read as the fields
-// in declaration order; trailing optional fields may be left out. A record has at most
-// MAX_RECORD_FIELDS fields.
-//
-// Internally tagged unions (read_tagged): the tag member ("type", "kind") may stand anywhere
-// in the object and must be a string naming a variant exactly (case-sensitive); the other
-// members are read as the chosen variant's record, the tag member excluded. The array form
-// is the variant name followed by the variant's fields in order.
-//
-// Integers: read_u64/u32/u128 take a JSON integer (no fraction, no exponent, no sign);
-// u128 takes all 39 digits up to 2^128 - 1.
+// Typed readers over json::Value, shared by every consensus type, peer message and RPC
+// envelope. Each returns the value or a reader description; nothing throws.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +18,9 @@ namespace rilo::wire::json {
 using ReadStatus = Result<void, std::string>;
 
 // ---- scalars ----
+// The unsigned readers take a JSON integer (no fraction, no exponent, no sign): wrong type
+// "invalid type: string \"5\", expected u64", out of range "invalid value: integer `-1`,
+// expected u32". u128 takes all 39 digits up to 2^128 - 1.
 Result<std::uint64_t, std::string> read_u64(const Value& v);
 Result<std::uint32_t, std::string> read_u32(const Value& v);
 Result<u128, std::string> read_u128(const Value& v);
@@ -59,6 +38,7 @@ ReadStatus read_into(Result<T, std::string>&& r, U& out) {
 }
 
 // ---- descriptions, for readers that check something of their own ----
+// No path prefixes: a nested record reports just the inner message.
 std::string missing_field(std::string_view name);
 std::string duplicate_field(std::string_view name);
 std::string unknown_variant(std::string_view got, std::span<const std::string_view> names);
@@ -90,12 +70,14 @@ class FunctionRef<R(Args...)> {
 // ---- records ----
 inline constexpr std::size_t MAX_RECORD_FIELDS = 64;
 
+// One field of a record's shape.
 struct Field {
   std::string_view name;
   bool optional = false;  // absent: the callback is not called and the caller keeps its default
 };
 
-struct RecordSpec {
+// A record's shape: what read_record needs to know (json_fields.hpp builds them from tables).
+struct RecordShape {
   std::string_view name;          // type name in messages: "expected struct {name}"
   std::span<const Field> fields;  // declaration order
 };
@@ -103,20 +85,30 @@ struct RecordSpec {
 // Called once per present field: (index into shape.fields, the member's value).
 using FieldReader = FunctionRef<ReadStatus(std::size_t, const Value&)>;
 
-ReadStatus read_record(const Value& v, const RecordSpec& shape, FieldReader on_field);
+// An object is read member by member in document order: unknown members are skipped, a known
+// member seen twice fails at its second occurrence ("duplicate field `x`"), a field's own error
+// is reported when its member is met, and then the first missing required field in declaration
+// order ("missing field `x`"). An array is read as the fields in order; trailing optional fields
+// may be left out ("invalid length 3, expected struct BlockHeader with 7 elements" when too
+// short, "invalid length 8, expected fewer elements in array" when too long).
+ReadStatus read_record(const Value& v, const RecordShape& shape, FieldReader on_field);
 
 // ---- internally tagged unions ----
-struct UnionSpec {
-  std::string_view name;                 // "TxPayload": "expected internally tagged enum {name}"
-  std::string_view tag;                  // "type", "kind"
-  std::span<const RecordSpec> variants;  // variant name = RecordSpec::name, in order
+// An internally tagged union's shape: its tag member and one record shape per variant.
+struct UnionShape {
+  std::string_view name;                  // "TxPayload": "expected internally tagged enum {name}"
+  std::string_view tag;                   // "type", "kind"
+  std::span<const RecordShape> variants;  // variant name = RecordShape::name, in order
 };
 
 // Called once with the chosen variant's index before any of its fields.
 using VariantSelector = FunctionRef<void(std::size_t)>;
 
+// The tag member may stand anywhere and must be a string naming a variant exactly
+// ("unknown variant `x`, expected one of `A`, `B`, `C`"); the other members are read as the
+// chosen variant's record. The array form is the variant name, then the variant's fields.
 // Returns the chosen variant's index; on_field gets that variant's field indices.
-Result<std::size_t, std::string> read_tagged(const Value& v, const UnionSpec& shape,
+Result<std::size_t, std::string> read_tagged(const Value& v, const UnionShape& shape,
                                              VariantSelector on_variant, FieldReader on_field);
 
 // ---- enums written as a bare string ("OPEN") ----

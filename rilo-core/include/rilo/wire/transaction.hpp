@@ -65,11 +65,9 @@ struct SignedTransaction {
   bool operator==(const SignedTransaction&) const = default;
 };
 
-// "Transfer", "OpenChannel", "CloseChannel" or "RefundChannel".
+// "Transfer", "OpenChannel", "CloseChannel" or "RefundChannel": the payload's JSON "type"
+// (defined with the JSON field tables, so the two cannot drift apart).
 std::string_view payload_type_name(const TxPayload& payload);
-
-// 1 Transfer, 2 OpenChannel, 3 CloseChannel, 4 RefundChannel.
-std::uint8_t payload_kind_byte(const TxPayload& payload);
 
 // The fee_pulse text of whichever kind the payload is.
 const std::string& payload_fee_text(const TxPayload& payload);
