@@ -1,14 +1,3 @@
-// Mempool: the pending transactions in admission order (no size limit, no expiry, not
-// persisted), guarded by the node's mempool lock.
-//
-// Besides the list it keeps a trial view for admission: the committed state with every
-// pending transaction replayed on it, at the trial height, so that a new admission only has
-// to apply the new transaction instead of replaying (and re-verifying) the whole list. The
-// view is tied to the committed state it was built from (PersistentChain::state_version), to
-// the exact list (version), and, when a pending transaction's outcome depends on the block
-// time (a channel refund compares it with the expiry), to the second it was built for. When
-// any of these differ it is rebuilt by a full replay, so admission answers are exactly those
-// of a full replay on every submission.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +23,17 @@ struct TrialView {
   std::optional<std::uint64_t> time;  // set when the view is only right for this block time
 };
 
+// Mempool: the pending transactions in admission order (no size limit, no expiry, not
+// persisted), guarded by the node's mempool lock.
+//
+// Besides the list it keeps a trial view for admission: the committed state with every
+// pending transaction replayed on it, at the trial height, so that a new admission only has
+// to apply the new transaction instead of replaying (and re-verifying) the whole list. The
+// view is tied to the committed state it was built from (PersistentChain::state_version), to
+// the exact list (version), and, when a pending transaction's outcome depends on the block
+// time (a channel refund compares it with the expiry), to the second it was built for. When
+// any of these differ it is rebuilt by a full replay, so admission answers are exactly those
+// of a full replay on every submission.
 class Mempool {
  public:
   const std::vector<wire::SignedTransaction>& transactions() const { return txs_; }
