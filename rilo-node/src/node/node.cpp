@@ -177,7 +177,8 @@ asio::awaitable<void> Node::catch_up_indexes() {
 }
 
 asio::awaitable<Result<std::string, std::string>> Node::submit_tx(wire::SignedTransaction tx,
-                                                                  bool announce) {
+                                                                  bool announce,
+                                                                  GossipOrigin origin) {
   auto hash = wire::tx_hash_hex(tx);
   if (!hash.ok()) co_return make_err(hash.error().display());
   std::string hash_hex = std::move(hash).value();
@@ -201,11 +202,17 @@ asio::awaitable<Result<std::string, std::string>> Node::submit_tx(wire::SignedTr
     store.seen_tx_hashes().insert(hash_hex);
   }
 
-  if (announcement) gossip_.send(OutboundGossip(std::move(*announcement)));
+  if (announcement) gossip_.send(OutboundGossip(std::move(*announcement), origin));
   co_return hash_hex;
 }
 
-asio::awaitable<AcceptOutcome> Node::accept_block(state::Block block) {
+asio::awaitable<AcceptOutcome> Node::accept_block(state::Block block, GossipOrigin origin) {
+  auto outcome = co_await store_block(block);
+  if (outcome.ok() && outcome.value()) gossip_.send(OutboundGossip(std::move(block), origin));
+  co_return outcome;
+}
+
+asio::awaitable<AcceptOutcome> Node::store_block(const state::Block& block) {
   {
     auto chain = co_await locks_.chain();
     PersistentChain& store = chain->store;
@@ -224,15 +231,20 @@ asio::awaitable<AcceptOutcome> Node::accept_block(state::Block block) {
   co_return true;
 }
 
-asio::awaitable<std::uint64_t> Node::accept_blocks(std::vector<state::Block> blocks) {
+asio::awaitable<std::uint64_t> Node::accept_blocks(std::vector<state::Block> blocks,
+                                                   GossipOrigin origin) {
   std::stable_sort(blocks.begin(), blocks.end(), [](const state::Block& a, const state::Block& b) {
     return a.header.height < b.header.height;
   });
   std::uint64_t stored = 0;
+  std::optional<state::Block> highest_stored;
   for (auto& block : blocks) {
-    auto outcome = co_await accept_block(std::move(block));
-    if (outcome.ok() && outcome.value()) ++stored;
+    auto outcome = co_await store_block(block);
+    if (!outcome.ok() || !outcome.value()) continue;
+    ++stored;
+    highest_stored = std::move(block);
   }
+  if (highest_stored) gossip_.send(OutboundGossip(std::move(*highest_stored), origin));
   co_return stored;
 }
 
@@ -270,7 +282,6 @@ asio::awaitable<Result<state::Block, std::string>> Node::mine_and_accept_block(
   auto outcome = co_await accept_block(block);
   if (!outcome.ok()) co_return make_err(std::move(outcome).error());
   if (!outcome.value()) co_return make_err(std::string("mined block became stale"));
-  gossip_.send(OutboundGossip(block));
   co_return block;
 }
 

@@ -34,8 +34,9 @@ TEST(Miner, MinedBlockIsStoredAnnouncedAndTakesTheMempool) {
 
   auto announced = node.run(rx.recv());
   ASSERT_TRUE(announced.ok());
-  ASSERT_TRUE(std::holds_alternative<state::Block>(announced.value()));
-  EXPECT_EQ(std::get<state::Block>(announced.value()), mined.value());
+  ASSERT_TRUE(std::holds_alternative<state::Block>(announced->payload));
+  EXPECT_EQ(std::get<state::Block>(announced->payload), mined.value());
+  EXPECT_EQ(announced->origin, OWN_ORIGIN);
 }
 
 TEST(Miner, SealFindsTheFirstQualifyingNonce) {
@@ -92,11 +93,14 @@ TEST(Miner, BlockOvertakenDuringTheSearchIsStale) {
   auto warning = node.run(stale_cycle(node.ptr(), gate.get_executor(), open));
   EXPECT_EQ(warning, "[miner] warning: mined block became stale\n");
   EXPECT_EQ(node.committed().height, 1u);
-  // Nothing was announced: the next item is the marker.
+  // Only the rival was announced (by its acceptance): the item after it is the marker.
   node->gossip().send(OutboundGossip(wire::SignedTransaction{}));
+  auto rival = node.run(rx.recv());
+  ASSERT_TRUE(rival.ok());
+  EXPECT_EQ(std::get<state::Block>(rival->payload).header.height, 1u);
   auto next = node.run(rx.recv());
   ASSERT_TRUE(next.ok());
-  EXPECT_TRUE(std::holds_alternative<wire::SignedTransaction>(next.value()));
+  EXPECT_TRUE(std::holds_alternative<wire::SignedTransaction>(next->payload));
   gate.join();
 }
 
