@@ -3,9 +3,11 @@
 // take and release the locks themselves and hand back copies.
 #pragma once
 
+#include <atomic>
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/system/error_code.hpp>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -19,6 +21,7 @@
 #include "node/chain_indexes.hpp"
 #include "node/gossip.hpp"
 #include "node/lock_order.hpp"
+#include "node/search_interrupt.hpp"
 #include "node/signature_cache.hpp"
 #include "rilo/common/result.hpp"
 #include "rilo/common/types.hpp"
@@ -149,10 +152,18 @@ class Node {
                                                                            std::uint64_t timestamp);
   // One miner cycle: the template for the miner address at the current time, the nonce
   // search on `blocking` without any lock, then block acceptance (which announces it); the
-  // stored block is returned. Failures: the assembly text, the search's failure,
-  // "mined block became stale", or the acceptance refusal.
+  // stored block is returned. A search is given up and the template built again when the tip
+  // moves, or when the mempool changed and the search has run longer than `pace`. Failures:
+  // the assembly text, the search's failure, "mined block became stale", or the acceptance
+  // refusal.
   boost::asio::awaitable<Result<state::Block, std::string>> mine_and_accept_block(
-      boost::asio::any_io_executor blocking);
+      boost::asio::any_io_executor blocking,
+      std::chrono::steady_clock::duration pace = std::chrono::steady_clock::duration::max());
+
+  // A peer connection finished pulling what a peer offered (its last answer added nothing).
+  void note_sync_round_finished() { sync_round_finished_.store(true); }
+  // Returns once the store has a block, a sync round finished, or `limit` passed.
+  boost::asio::awaitable<void> wait_for_first_sync(std::chrono::steady_clock::duration limit);
 
   // Adds (connected) or removes a peer label.
   boost::asio::awaitable<void> mark_peer_connected(std::string label, bool connected);
@@ -172,6 +183,8 @@ class Node {
   NodeLocks locks_;
   runtime::Broadcast<OutboundGossip> gossip_{GOSSIP_CAPACITY};
   SignatureCache signatures_;
+  SearchInterrupt search_interrupt_;
+  std::atomic<bool> sync_round_finished_{false};
   const crypto::KeyPair key_;
   const std::string miner_address_;
   const bool mining_;

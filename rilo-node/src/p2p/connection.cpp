@@ -114,10 +114,17 @@ asio::awaitable<Next> on_message(PeerStream& stream, PeerContext peer, GetBlocks
 }
 
 asio::awaitable<Next> on_message(PeerStream& stream, PeerContext peer, Blocks answer) {
-  if (answer.blocks.empty()) co_return Next::keep_reading;
+  if (answer.blocks.empty()) {
+    peer.node.sync_round_finished();
+    co_return Next::keep_reading;
+  }
   const std::uint64_t last_height = answer.blocks.back().header.height;
   const std::size_t stored = co_await peer.node.accept_blocks(std::move(answer.blocks), peer.id);
-  if (stored > 0) co_await request_from(stream, last_height + 1);
+  if (stored > 0) {
+    co_await request_from(stream, last_height + 1);
+  } else {
+    peer.node.sync_round_finished();
+  }
   co_return Next::keep_reading;
 }
 

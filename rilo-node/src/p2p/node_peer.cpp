@@ -41,6 +41,8 @@ class NodePeer final : public PeerNode {
     co_await node_->mark_peer_connected(std::move(label), connected);
   }
 
+  void sync_round_finished() override { node_->note_sync_round_finished(); }
+
   GossipReceiver subscribe_gossip() override { return node_->gossip().subscribe(); }
 
  private:

@@ -53,6 +53,8 @@ class PeerNode {
   virtual boost::asio::awaitable<void> admit_peer_tx(wire::SignedTransaction tx,
                                                      GossipOrigin origin) = 0;
   virtual boost::asio::awaitable<void> mark_peer_connected(std::string label, bool connected) = 0;
+  // Told when a peer's answer added no block: what it offered has been pulled.
+  virtual void sync_round_finished() = 0;
   virtual GossipReceiver subscribe_gossip() = 0;
 };
 

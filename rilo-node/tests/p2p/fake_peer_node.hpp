@@ -72,6 +72,7 @@ class FakePeerNode : public PeerNode {
     }
     co_return;
   }
+  void sync_round_finished() override { ++sync_rounds; }
   GossipReceiver subscribe_gossip() override { return gossip.subscribe(); }
 
   ChainTip tip;
@@ -79,7 +80,9 @@ class FakePeerNode : public PeerNode {
   std::vector<state::Block> chain;
   std::vector<std::uint64_t> single_blocks;  // heights handed to accept_block
   std::vector<wire::SignedTransaction> admitted_txs;
-  std::vector<GossipOrigin> origins;  // the origin of every block, batch and tx handed over
+  std::vector<GossipOrigin> origins;
+  int sync_rounds =
+      0;  // answers that added nothing  // the origin of every block, batch and tx handed over
   std::set<std::string> peers;
   std::vector<std::pair<std::string, bool>> peer_events;
   runtime::Broadcast<GossipItem> gossip{256};
