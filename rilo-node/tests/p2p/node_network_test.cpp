@@ -16,6 +16,14 @@ using std::chrono::milliseconds;
 
 constexpr std::uint64_t CHAIN = node::testing::TEST_CHAIN_ID;
 
+// A raw peer connected to the node's listener, running on `strand`.
+template <typename Strand>
+std::shared_ptr<RawPeer> connect_raw_peer(NetworkNode& node, const Strand& strand) {
+  tcp::socket s(strand);
+  s.connect(node.acceptor.local_endpoint());
+  return RawPeer::start(std::move(s));
+}
+
 // A fresh node without any block pulls a peer's whole chain of 150 blocks (heights 0 to 149)
 // through its bootnode connection.
 TEST(PeerNetwork, FreshNodeSyncsAWholeChainFromItsBootnode) {
@@ -95,13 +103,8 @@ TEST(PeerNetwork, RelayedItemsNeverReturnToTheirOrigin) {
   const auto tx =
       node::testing::signed_transfer(n.node->node_key(), 0, node::testing::test_key(3).address, 5);
   auto strand = asio::make_strand(n.rt.executor());
-  auto connect = [&] {
-    tcp::socket s(strand);
-    s.connect(n.acceptor.local_endpoint());
-    return RawPeer::start(std::move(s));
-  };
-  auto first = connect();
-  auto second = connect();
+  auto first = connect_raw_peer(n, strand);
+  auto second = connect_raw_peer(n, strand);
   runtime::testing::run_bounded(n.rt,
                                 asio::co_spawn(
                                     strand,
@@ -152,14 +155,9 @@ TEST(PeerNetwork, BadInputFromAPeerLeavesTheNodeServing) {
   const auto before = a.committed();
 
   auto strand = asio::make_strand(a.rt.executor());
-  auto connect = [&] {
-    tcp::socket s(strand);
-    s.connect(a.acceptor.local_endpoint());
-    return RawPeer::start(std::move(s));
-  };
-  auto bad = connect();
-  auto garbage = connect();
-  auto good = connect();
+  auto bad = connect_raw_peer(a, strand);
+  auto garbage = connect_raw_peer(a, strand);
+  auto good = connect_raw_peer(a, strand);
   runtime::testing::run_bounded(
       a.rt, asio::co_spawn(
                 strand,
