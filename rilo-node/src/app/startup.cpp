@@ -90,7 +90,9 @@ asio::awaitable<int> run_node(NodeOptions options, runtime::Runtime& runtime) {
   }
   if (options.mining) {
     runtime::spawn_detached(
-        executor, node::run_miner_loop(node, options.block_pace_secs, runtime.blocking_executor()),
+        executor,
+        node::run_miner_loop(node, options.block_pace_secs, runtime.blocking_executor(),
+                             /*wait_for_sync=*/!options.bootnodes.empty()),
         "miner");
   }
   auto rpc = listen_on(executor, options.rpc_listen, "invalid --rpc-listen",

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 #include <variant>
 
 #include "rilo/state/block.hpp"
@@ -10,9 +12,23 @@ namespace rilo::node {
 
 inline constexpr std::size_t GOSSIP_CAPACITY = 256;
 
-// OutboundGossip: what the node's own producers put on the gossip channel for every peer
-// connection: a block its miner found (sent to peers as "NewBlock") or a transaction
-// admitted with announcing requested (sent as "NewTx"). Each connection gets its own copy.
-using OutboundGossip = std::variant<state::Block, wire::SignedTransaction>;
+// The peer connection an item arrived on; the node's own items (miner, RPC) carry OWN_ORIGIN,
+// which no connection has.
+using GossipOrigin = std::uint64_t;
+inline constexpr GossipOrigin OWN_ORIGIN = 0;
+
+using GossipPayload = std::variant<state::Block, wire::SignedTransaction>;
+
+// What goes on the gossip channel for every peer connection: a block the node stored (sent to
+// peers as "NewBlock") or a transaction it admitted for announcing (sent as "NewTx"), tagged
+// with the connection it came from so that it is never sent back there. Each connection gets
+// its own copy.
+struct OutboundGossip {
+  explicit OutboundGossip(GossipPayload payload_in, GossipOrigin origin_in = OWN_ORIGIN)
+      : payload(std::move(payload_in)), origin(origin_in) {}
+
+  GossipPayload payload;
+  GossipOrigin origin = OWN_ORIGIN;
+};
 
 }  // namespace rilo::node

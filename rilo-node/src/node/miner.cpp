@@ -17,6 +17,9 @@ namespace {
 
 // Nonces tried per search call; the search resumes after them until one qualifies.
 constexpr std::uint64_t NONCE_BATCH = 1u << 16;
+// Nonces per call of an interruptible search: the pace rule is looked at between calls (the
+// tip rule stops a call itself, through the flag).
+constexpr std::uint64_t INTERRUPTIBLE_BATCH = 1u << 10;
 
 std::string member_text(const wire::json::Value& info, const char* name) {
   const wire::json::Value* v = info.find(name);
@@ -29,22 +32,39 @@ void write_line(std::ostream& os, const std::string& line) {
 
 }  // namespace
 
-void seal_block(state::Block& block) {
+namespace {
+
+// Searches in batches of `batch` nonces until one qualifies (true) or `interrupt` says stop
+// (false); throws when the nonce space runs out.
+bool search_in_batches(state::Block& block, std::uint64_t batch, SearchInterrupt* interrupt) {
   const Bytes input = block.header.pow_input_bytes();
   std::uint64_t start = block.header.nonce;
   for (;;) {
+    if (interrupt && interrupt->poll()) return false;
     const std::uint64_t room = UINT64_MAX - start;
-    auto outcome = pow::search_nonce(input, block.header.difficulty, start,
-                                     room < NONCE_BATCH ? room + 1 : NONCE_BATCH);
+    auto outcome =
+        pow::search_nonce(input, block.header.difficulty, start, room < batch ? room + 1 : batch,
+                          interrupt ? interrupt->flag() : nullptr);
     if (outcome.found) {
       block.header.nonce = outcome.found->nonce;
       block.pow_hash = wire::to_hex(outcome.found->pow_hash);
       block.hash = block.header.block_hash_hex();
-      return;
+      return true;
     }
-    if (room < NONCE_BATCH) throw std::runtime_error("nonce space exhausted");
+    if (room < batch && !(interrupt && interrupt->poll()))
+      throw std::runtime_error("nonce space exhausted");
     start += outcome.tried;
   }
+}
+
+}  // namespace
+
+void seal_block(state::Block& block) {
+  (void)search_in_batches(block, NONCE_BATCH, nullptr);
+}
+
+bool seal_block_unless_interrupted(state::Block& block, SearchInterrupt& interrupt) {
+  return search_in_batches(block, INTERRUPTIBLE_BATCH, &interrupt);
 }
 
 PaceStep pace_after_success(std::chrono::steady_clock::time_point tick,
@@ -65,7 +85,7 @@ asio::awaitable<void> run_miner_cycles(std::shared_ptr<Node> node, MinerSchedule
   using Clock = std::chrono::steady_clock;
   Clock::time_point next_tick = Clock::now();
   for (std::uint64_t cycle = 0; !max_cycles || cycle < *max_cycles; ++cycle) {
-    auto mined = co_await node->mine_and_accept_block(blocking);
+    auto mined = co_await node->mine_and_accept_block(blocking, schedule.pace);
     if (mined.ok()) {
       const auto info = co_await node->chain_info();
       write_line(output.out, "[miner] mined block height=" + member_text(info, "height") +
@@ -84,7 +104,8 @@ asio::awaitable<void> run_miner_cycles(std::shared_ptr<Node> node, MinerSchedule
 }
 
 asio::awaitable<void> run_miner_loop(std::shared_ptr<Node> node, std::uint64_t block_pace_secs,
-                                     asio::any_io_executor blocking) {
+                                     asio::any_io_executor blocking, bool wait_for_sync) {
+  if (wait_for_sync) co_await node->wait_for_first_sync(INITIAL_SYNC_WAIT);
   co_await run_miner_cycles(std::move(node), {miner_pace(block_pace_secs), MINER_RETRY_DELAY},
                             std::move(blocking), {std::cout, std::cerr}, std::nullopt);
 }

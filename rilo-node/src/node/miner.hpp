@@ -9,20 +9,25 @@
 #include <ostream>
 
 #include "node/node.hpp"
+#include "node/search_interrupt.hpp"
 
 namespace rilo::node {
 
 inline constexpr std::chrono::seconds MINER_RETRY_DELAY{2};
+// How long a mining node with bootnodes and an empty store waits for a first sync round.
+inline constexpr std::chrono::seconds INITIAL_SYNC_WAIT{10};
 
 // The miner loop; never returns. Each cycle is Node::mine_and_accept_block. A stored block
 // prints "[miner] mined block height={} tip={} burned={} mempool={}" to standard output (the
 // chain_info members "height", "tipHash", "totalBurnedPulse", "mempoolCount" as JSON text),
 // then waits until one pace (miner_pace) after the previous cycle's tick (pace_after_success).
 // A failed cycle prints "[miner] warning: {text}" to standard error and waits
-// MINER_RETRY_DELAY.
+// MINER_RETRY_DELAY. With `wait_for_sync` the first cycle waits for Node::wait_for_first_sync
+// (at most INITIAL_SYNC_WAIT), so a node joining a network does not mine its own first block.
 boost::asio::awaitable<void> run_miner_loop(std::shared_ptr<Node> node,
                                             std::uint64_t block_pace_secs,
-                                            boost::asio::any_io_executor blocking);
+                                            boost::asio::any_io_executor blocking,
+                                            bool wait_for_sync = false);
 
 // The loop with its timing and output made explicit (tests use short paces). Stops after
 // `max_cycles` cycles when given.
@@ -43,6 +48,9 @@ boost::asio::awaitable<void> run_miner_cycles(std::shared_ptr<Node> node, MinerS
 // header's own, whose work hash meets the header's difficulty, and sets the block's pow_hash
 // and hash for it. Blocking (run it on the blocking pool).
 void seal_block(state::Block& block);
+// The same search, given up as soon as `interrupt` says the candidate is out of date: false,
+// and the block's nonce and hashes may be anything then.
+bool seal_block_unless_interrupted(state::Block& block, SearchInterrupt& interrupt);
 
 // The schedule after a successful cycle that started at tick `tick`: the next cycle may
 // start at tick + pace; when that moment has passed already the schedule restarts from `now`

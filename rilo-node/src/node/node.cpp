@@ -18,6 +18,9 @@ namespace asio = boost::asio;
 
 namespace {
 
+// How often the miner's first-sync wait looks again.
+constexpr std::chrono::milliseconds SYNC_POLL_INTERVAL{50};
+
 Result<crypto::KeyPair, std::string> make_key_pair(const std::optional<std::string>& seed_hex) {
   if (!seed_hex) {
     auto random = crypto::generate_keypair_random();
@@ -177,7 +180,8 @@ asio::awaitable<void> Node::catch_up_indexes() {
 }
 
 asio::awaitable<Result<std::string, std::string>> Node::submit_tx(wire::SignedTransaction tx,
-                                                                  bool announce) {
+                                                                  bool announce,
+                                                                  GossipOrigin origin) {
   auto hash = wire::tx_hash_hex(tx);
   if (!hash.ok()) co_return make_err(hash.error().display());
   std::string hash_hex = std::move(hash).value();
@@ -200,12 +204,19 @@ asio::awaitable<Result<std::string, std::string>> Node::submit_tx(wire::SignedTr
     // prunes it, and a conflicting admission is tried after it.
     store.seen_tx_hashes().insert(hash_hex);
   }
+  search_interrupt_.mempool_changed();
 
-  if (announcement) gossip_.send(OutboundGossip(std::move(*announcement)));
+  if (announcement) gossip_.send(OutboundGossip(std::move(*announcement), origin));
   co_return hash_hex;
 }
 
-asio::awaitable<AcceptOutcome> Node::accept_block(state::Block block) {
+asio::awaitable<AcceptOutcome> Node::accept_block(state::Block block, GossipOrigin origin) {
+  auto outcome = co_await store_block(block);
+  if (outcome.ok() && outcome.value()) gossip_.send(OutboundGossip(std::move(block), origin));
+  co_return outcome;
+}
+
+asio::awaitable<AcceptOutcome> Node::store_block(const state::Block& block) {
   {
     auto chain = co_await locks_.chain();
     PersistentChain& store = chain->store;
@@ -215,6 +226,7 @@ asio::awaitable<AcceptOutcome> Node::accept_block(state::Block block) {
     auto saved = store.apply_and_save_block(block, &signatures_);
     if (!saved.ok()) co_return make_err(std::move(saved).error());
   }
+  search_interrupt_.tip_changed();
 
   auto mined = tx_hashes_of(block);
   if (!mined.empty()) {
@@ -224,15 +236,20 @@ asio::awaitable<AcceptOutcome> Node::accept_block(state::Block block) {
   co_return true;
 }
 
-asio::awaitable<std::uint64_t> Node::accept_blocks(std::vector<state::Block> blocks) {
+asio::awaitable<std::uint64_t> Node::accept_blocks(std::vector<state::Block> blocks,
+                                                   GossipOrigin origin) {
   std::stable_sort(blocks.begin(), blocks.end(), [](const state::Block& a, const state::Block& b) {
     return a.header.height < b.header.height;
   });
   std::uint64_t stored = 0;
+  std::optional<state::Block> highest_stored;
   for (auto& block : blocks) {
-    auto outcome = co_await accept_block(std::move(block));
-    if (outcome.ok() && outcome.value()) ++stored;
+    auto outcome = co_await store_block(block);
+    if (!outcome.ok() || !outcome.value()) continue;
+    ++stored;
+    highest_stored = std::move(block);
   }
+  if (highest_stored) gossip_.send(OutboundGossip(std::move(*highest_stored), origin));
   co_return stored;
 }
 
@@ -251,27 +268,55 @@ asio::awaitable<Result<state::Block, std::string>> Node::block_template(std::str
   co_return std::move(candidate->block);
 }
 
-asio::awaitable<Result<state::Block, std::string>> Node::mine_and_accept_block(
-    asio::any_io_executor blocking) {
-  auto candidate = co_await block_template(miner_address_, unix_time_now());
-  if (!candidate.ok()) co_return make_err(std::move(candidate).error());
+namespace {
 
-  auto search = [b = std::move(candidate).value()]() mutable {
-    seal_block(b);
-    return std::move(b);
-  };
-  state::Block block;
-  try {
-    block = co_await runtime::run_blocking(blocking, std::move(search));
-  } catch (const std::exception& e) {
-    co_return make_err(std::string(e.what()));
+std::chrono::steady_clock::time_point saturating_deadline(
+    std::chrono::steady_clock::duration pace) {
+  const auto now = std::chrono::steady_clock::now();
+  if (pace >= std::chrono::steady_clock::time_point::max() - now)
+    return std::chrono::steady_clock::time_point::max();
+  return now + pace;
+}
+
+}  // namespace
+
+asio::awaitable<Result<state::Block, std::string>> Node::mine_and_accept_block(
+    asio::any_io_executor blocking, std::chrono::steady_clock::duration pace) {
+  std::optional<state::Block> sealed;
+  while (!sealed) {
+    // Armed before the template is read, so a block or transaction landing while it is built
+    // already counts against it.
+    search_interrupt_.begin(saturating_deadline(pace));
+    auto candidate = co_await block_template(miner_address_, unix_time_now());
+    if (!candidate.ok()) co_return make_err(std::move(candidate).error());
+    auto search = [this,
+                   b = std::move(candidate).value()]() mutable -> std::optional<state::Block> {
+      if (!seal_block_unless_interrupted(b, search_interrupt_)) return std::nullopt;
+      return std::move(b);
+    };
+    try {
+      sealed = co_await runtime::run_blocking(blocking, std::move(search));
+    } catch (const std::exception& e) {
+      co_return make_err(std::string(e.what()));
+    }
   }
+  state::Block block = std::move(*sealed);
 
   auto outcome = co_await accept_block(block);
   if (!outcome.ok()) co_return make_err(std::move(outcome).error());
   if (!outcome.value()) co_return make_err(std::string("mined block became stale"));
-  gossip_.send(OutboundGossip(block));
   co_return block;
+}
+
+asio::awaitable<void> Node::wait_for_first_sync(std::chrono::steady_clock::duration limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!sync_round_finished_.load() && std::chrono::steady_clock::now() < deadline) {
+    {
+      auto chain = co_await locks_.chain();
+      if (chain->store.has_any_blocks()) co_return;
+    }
+    co_await runtime::sleep_for(SYNC_POLL_INTERVAL);
+  }
 }
 
 asio::awaitable<void> Node::mark_peer_connected(std::string label, bool connected) {

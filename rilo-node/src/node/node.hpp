@@ -3,9 +3,11 @@
 // take and release the locks themselves and hand back copies.
 #pragma once
 
+#include <atomic>
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/system/error_code.hpp>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -19,6 +21,7 @@
 #include "node/chain_indexes.hpp"
 #include "node/gossip.hpp"
 #include "node/lock_order.hpp"
+#include "node/search_interrupt.hpp"
 #include "node/signature_cache.hpp"
 #include "rilo/common/result.hpp"
 #include "rilo/common/types.hpp"
@@ -127,28 +130,40 @@ class Node {
 
   // Admission: the transaction's hash, or the refusal text (nothing changes on refusal). A
   // hash admitted before is answered at once. Chain and mempool are held until it is
-  // appended, so no block or other admission slips in between. With `announce` an admitted
-  // transaction goes on the gossip channel.
-  boost::asio::awaitable<Result<std::string, std::string>> submit_tx(wire::SignedTransaction tx,
-                                                                     bool announce);
+  // appended, so no block or other admission slips in between. With `announce` a newly
+  // admitted transaction goes on the gossip channel tagged with `origin`.
+  boost::asio::awaitable<Result<std::string, std::string>> submit_tx(
+      wire::SignedTransaction tx, bool announce, GossipOrigin origin = OWN_ORIGIN);
 
   // Block acceptance: stored (true), ignored (false: has blocks and not above the tip), or
   // the refusal text ("block apply failed: …" or the store's). A failed write leaves the
-  // committed state as the store knows it. The block's transactions then leave the mempool.
-  boost::asio::awaitable<AcceptOutcome> accept_block(state::Block block);
-  // Offers each block in ascending height order; how many were stored.
-  boost::asio::awaitable<std::uint64_t> accept_blocks(std::vector<state::Block> blocks);
+  // committed state as the store knows it. The block's transactions then leave the mempool,
+  // and a stored block goes on the gossip channel tagged with `origin`.
+  boost::asio::awaitable<AcceptOutcome> accept_block(state::Block block,
+                                                     GossipOrigin origin = OWN_ORIGIN);
+  // Offers each block in ascending height order; how many were stored. Only the highest
+  // stored block is announced: a peer that lacks the ones below asks for them itself.
+  boost::asio::awaitable<std::uint64_t> accept_blocks(std::vector<state::Block> blocks,
+                                                      GossipOrigin origin = OWN_ORIGIN);
 
   // The candidate block for `miner` at `timestamp`: a copy of the mempool, then the committed
   // state; nonce 0. The assembly error's text on failure.
   boost::asio::awaitable<Result<state::Block, std::string>> block_template(std::string miner,
                                                                            std::uint64_t timestamp);
   // One miner cycle: the template for the miner address at the current time, the nonce
-  // search on `blocking` without any lock, then block acceptance; a stored block is announced
-  // on the gossip channel and returned. Failures: the assembly text, the search's failure,
-  // "mined block became stale", or the acceptance refusal.
+  // search on `blocking` without any lock, then block acceptance (which announces it); the
+  // stored block is returned. A search is given up and the template built again when the tip
+  // moves, or when the mempool changed and the search has run longer than `pace`. Failures:
+  // the assembly text, the search's failure, "mined block became stale", or the acceptance
+  // refusal.
   boost::asio::awaitable<Result<state::Block, std::string>> mine_and_accept_block(
-      boost::asio::any_io_executor blocking);
+      boost::asio::any_io_executor blocking,
+      std::chrono::steady_clock::duration pace = std::chrono::steady_clock::duration::max());
+
+  // A peer connection finished pulling what a peer offered (its last answer added nothing).
+  void note_sync_round_finished() { sync_round_finished_.store(true); }
+  // Returns once the store has a block, a sync round finished, or `limit` passed.
+  boost::asio::awaitable<void> wait_for_first_sync(std::chrono::steady_clock::duration limit);
 
   // Adds (connected) or removes a peer label.
   boost::asio::awaitable<void> mark_peer_connected(std::string label, bool connected);
@@ -162,9 +177,14 @@ class Node {
   NodeLocks& locks_for_tests() { return locks_; }
 
  private:
+  // accept_block without the announcement; `block` must outlive the call.
+  boost::asio::awaitable<AcceptOutcome> store_block(const state::Block& block);
+
   NodeLocks locks_;
   runtime::Broadcast<OutboundGossip> gossip_{GOSSIP_CAPACITY};
   SignatureCache signatures_;
+  SearchInterrupt search_interrupt_;
+  std::atomic<bool> sync_round_finished_{false};
   const crypto::KeyPair key_;
   const std::string miner_address_;
   const bool mining_;

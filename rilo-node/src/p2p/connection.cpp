@@ -1,5 +1,6 @@
 #include "p2p/connection.hpp"
 
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
 #include <string>
@@ -58,19 +59,31 @@ void PeerStream::close() {
   socket_.close(ignored);
 }
 
+// Every connection of the process gets its own id; 0 is left for the node's own gossip.
+std::atomic<GossipOrigin> next_connection_id{node::OWN_ORIGIN + 1};
+
+// What a connection hands to the node: the node, and this connection's id as the origin of
+// whatever it delivers.
+struct PeerContext {
+  PeerNode& node;
+  GossipOrigin id;
+};
+
 // The peer message that carries an item of the node's gossip channel.
 P2pMessage gossip_message(GossipItem item) {
-  if (auto* block = std::get_if<state::Block>(&item)) return NewBlock{std::move(*block)};
-  return NewTx{std::get<wire::SignedTransaction>(std::move(item))};
+  if (auto* block = std::get_if<state::Block>(&item.payload)) return NewBlock{std::move(*block)};
+  return NewTx{std::get<wire::SignedTransaction>(std::move(item.payload))};
 }
 
-// The writing side: the node's own gossip in publication order, until a write fails or the
-// receiver reports an error (channel closed, or this connection fell behind and lost items).
+// The writing side: the node's gossip in publication order, except what this connection
+// delivered itself, until a write fails or the receiver reports an error (channel closed, or
+// this connection fell behind and lost items).
 boost::asio::awaitable<void> run_peer_writer(std::shared_ptr<PeerStream> stream,
-                                             GossipReceiver gossip) {
+                                             GossipReceiver gossip, GossipOrigin own_id) {
   for (;;) {
     auto item = co_await gossip.recv();
     if (!item) co_return;
+    if (item->origin == own_id) continue;
     if (co_await stream->send(gossip_message(std::move(*item)))) co_return;
   }
 }
@@ -85,55 +98,65 @@ asio::awaitable<void> request_from(PeerStream& stream, std::uint64_t height) {
   (void)co_await stream.send(std::move(request));
 }
 
-asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, Hello hello) {
-  const ChainTip tip = co_await node.chain_tip();
+asio::awaitable<Next> on_message(PeerStream& stream, PeerContext peer, Hello hello) {
+  const ChainTip tip = co_await peer.node.chain_tip();
   if (hello.chain_id != tip.chain_id) co_return Next::stop;
   // The peer's tip hash plays no part: a peer at or above our next height may have more.
   if (hello.height >= tip.next_height()) co_await request_from(stream, tip.next_height());
   co_return Next::keep_reading;
 }
 
-asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, GetBlocks request) {
-  const auto blocks = co_await node.blocks_from(request.from_height, MAX_BLOCKS_PER_ANSWER);
+asio::awaitable<Next> on_message(PeerStream& stream, PeerContext peer, GetBlocks request) {
+  const auto blocks = co_await peer.node.blocks_from(request.from_height, MAX_BLOCKS_PER_ANSWER);
   BlocksAnswer answer = write_blocks_answer(blocks);
   const auto error = co_await stream.send_payload(std::move(answer.payload));
   co_return error ? Next::stop : Next::keep_reading;
 }
 
-asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, Blocks answer) {
-  if (answer.blocks.empty()) co_return Next::keep_reading;
+asio::awaitable<Next> on_message(PeerStream& stream, PeerContext peer, Blocks answer) {
+  if (answer.blocks.empty()) {
+    peer.node.sync_round_finished();
+    co_return Next::keep_reading;
+  }
   const std::uint64_t last_height = answer.blocks.back().header.height;
-  const std::size_t stored = co_await node.accept_blocks(std::move(answer.blocks));
-  if (stored > 0) co_await request_from(stream, last_height + 1);
+  const std::size_t stored = co_await peer.node.accept_blocks(std::move(answer.blocks), peer.id);
+  if (stored > 0) {
+    co_await request_from(stream, last_height + 1);
+  } else {
+    peer.node.sync_round_finished();
+  }
   co_return Next::keep_reading;
 }
 
-asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, NewBlock announce) {
-  const ChainTip tip = co_await node.chain_tip();
+asio::awaitable<Next> on_message(PeerStream& stream, PeerContext peer, NewBlock announce) {
+  const ChainTip tip = co_await peer.node.chain_tip();
   const std::uint64_t next_height = tip.next_height();
   if (announce.block.header.height > next_height) {
     // A gap: pull what is missing instead; the announced block comes along with it.
     co_await request_from(stream, next_height);
   } else {
-    co_await node.accept_block(std::move(announce.block));
+    co_await peer.node.accept_block(std::move(announce.block), peer.id);
   }
   co_return Next::keep_reading;
 }
 
-asio::awaitable<Next> on_message(PeerStream&, PeerNode& node, NewTx announce) {
-  co_await node.admit_peer_tx(std::move(announce.tx));
+asio::awaitable<Next> on_message(PeerStream&, PeerContext peer, NewTx announce) {
+  co_await peer.node.admit_peer_tx(std::move(announce.tx), peer.id);
   co_return Next::keep_reading;
 }
 
 asio::awaitable<void> run_peer_reader(std::shared_ptr<PeerStream> stream,
-                                      std::shared_ptr<PeerNode> node) {
+                                      std::shared_ptr<PeerNode> node, GossipOrigin own_id) {
   for (;;) {
     auto frame = co_await read_frame(stream->socket());
     if (!frame) break;
     auto message = read_message(*frame);
     if (!message) continue;
     const Next next = co_await std::visit(
-        [&](auto& m) { return on_message(*stream, *node, std::move(m)); }, *message);
+        [&](auto& m) {
+          return on_message(*stream, PeerContext{*node, own_id}, std::move(m));
+        },
+        *message);
     if (next == Next::stop) break;
   }
   stream->close();
@@ -158,8 +181,9 @@ asio::awaitable<void> handle_peer_stream(asio::ip::tcp::socket socket, std::stri
   if (!co_await greet(socket, *node)) co_return;
   co_await node->mark_peer_connected(peer_label, true);
   auto stream = std::make_shared<PeerStream>(std::move(socket));
-  auto reader = run_peer_reader(stream, node);
-  auto writer = run_peer_writer(stream, std::move(gossip));
+  const GossipOrigin id = next_connection_id.fetch_add(1);
+  auto reader = run_peer_reader(stream, node, id);
+  auto writer = run_peer_writer(stream, std::move(gossip), id);
   (void)co_await runtime::wait_first(std::move(reader), std::move(writer));
   co_await node->mark_peer_connected(peer_label, false);
 }

@@ -23,22 +23,25 @@ class NodePeer final : public PeerNode {
     co_return co_await node_->blocks_from(from_height, limit);
   }
 
-  asio::awaitable<std::size_t> accept_blocks(std::vector<state::Block> blocks) override {
-    const auto stored = co_await node_->accept_blocks(std::move(blocks));
+  asio::awaitable<std::size_t> accept_blocks(std::vector<state::Block> blocks,
+                                             GossipOrigin origin) override {
+    const auto stored = co_await node_->accept_blocks(std::move(blocks), origin);
     co_return static_cast<std::size_t>(stored);
   }
 
-  asio::awaitable<void> accept_block(state::Block block) override {
-    (void)co_await node_->accept_block(std::move(block));
+  asio::awaitable<void> accept_block(state::Block block, GossipOrigin origin) override {
+    (void)co_await node_->accept_block(std::move(block), origin);
   }
 
-  asio::awaitable<void> admit_peer_tx(wire::SignedTransaction tx) override {
-    (void)co_await node_->submit_tx(std::move(tx), /*announce=*/false);
+  asio::awaitable<void> admit_peer_tx(wire::SignedTransaction tx, GossipOrigin origin) override {
+    (void)co_await node_->submit_tx(std::move(tx), /*announce=*/true, origin);
   }
 
   asio::awaitable<void> mark_peer_connected(std::string label, bool connected) override {
     co_await node_->mark_peer_connected(std::move(label), connected);
   }
+
+  void sync_round_finished() override { node_->note_sync_round_finished(); }
 
   GossipReceiver subscribe_gossip() override { return node_->gossip().subscribe(); }
 

@@ -22,8 +22,10 @@ namespace rilo::p2p {
 // The committed chain as a connection sees it.
 using ChainTip = node::ChainTip;
 
-// An item of the node's gossip channel: a block it mined or a transaction it admitted.
+// An item of the node's gossip channel: a block it stored or a transaction it admitted, with
+// the connection it came from.
 using GossipItem = node::OutboundGossip;
+using GossipOrigin = node::GossipOrigin;
 using GossipReceiver = runtime::BroadcastReceiver<GossipItem>;
 
 class PeerNode {
@@ -39,13 +41,20 @@ class PeerNode {
   // Stored blocks from `from_height` up, at most `limit`, ascending.
   virtual boost::asio::awaitable<std::vector<state::Block>> blocks_from(std::uint64_t from_height,
                                                                         std::uint64_t limit) = 0;
-  // Offers the blocks to block acceptance in ascending height order; how many were stored.
-  virtual boost::asio::awaitable<std::size_t> accept_blocks(std::vector<state::Block> blocks) = 0;
-  // Offers one block; stored, ignored and refused are all the same to a connection.
-  virtual boost::asio::awaitable<void> accept_block(state::Block block) = 0;
-  // Admits a transaction from a peer without announcing it again; the outcome is not needed.
-  virtual boost::asio::awaitable<void> admit_peer_tx(wire::SignedTransaction tx) = 0;
+  // Offers the blocks, received on connection `origin`, to block acceptance in ascending height
+  // order; how many were stored. What is stored is relayed to every connection but `origin`.
+  virtual boost::asio::awaitable<std::size_t> accept_blocks(std::vector<state::Block> blocks,
+                                                            GossipOrigin origin) = 0;
+  // Offers one block from connection `origin`; stored, ignored and refused are all the same to
+  // a connection. A stored block is relayed to every connection but `origin`.
+  virtual boost::asio::awaitable<void> accept_block(state::Block block, GossipOrigin origin) = 0;
+  // Admits a transaction from connection `origin`; a newly admitted one is relayed to every
+  // connection but `origin`. The outcome is not needed.
+  virtual boost::asio::awaitable<void> admit_peer_tx(wire::SignedTransaction tx,
+                                                     GossipOrigin origin) = 0;
   virtual boost::asio::awaitable<void> mark_peer_connected(std::string label, bool connected) = 0;
+  // Told when a peer's answer added no block: what it offered has been pulled.
+  virtual void sync_round_finished() = 0;
   virtual GossipReceiver subscribe_gossip() = 0;
 };
 

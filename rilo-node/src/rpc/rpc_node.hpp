@@ -63,7 +63,8 @@ class RpcNode {
   // The candidate block for `miner` at the current time (nonce 0), or the assembly error.
   virtual boost::asio::awaitable<Result<state::Block, std::string>> block_template(
       std::string miner) = 0;
-  // Block acceptance: stored, ignored (at or below the tip) or the refusal text; not announced.
+  // Block acceptance: stored (and announced to peers), ignored (at or below the tip) or the refusal
+  // text.
   virtual boost::asio::awaitable<node::AcceptOutcome> submit_block(state::Block block) = 0;
 
   // The payment channel `id` (as stored, no prefix) of the committed state, or nothing.

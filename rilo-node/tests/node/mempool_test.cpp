@@ -20,9 +20,9 @@ constexpr u128 ONE_RILO = 1'000'000'000'000;
 asio::awaitable<std::string> next_gossip(runtime::BroadcastReceiver<OutboundGossip>& rx) {
   auto item = co_await rx.recv();
   if (!item.ok()) co_return std::string("error");
-  if (const auto* tx = std::get_if<wire::SignedTransaction>(&item.value()))
+  if (const auto* tx = std::get_if<wire::SignedTransaction>(&item.value().payload))
     co_return "tx:" + hash_of(*tx);
-  co_return "block:" + std::to_string(std::get<state::Block>(item.value()).header.height);
+  co_return "block:" + std::to_string(std::get<state::Block>(item.value().payload).header.height);
 }
 
 // Everything announced so far, ended by a marker block this test sends itself.
@@ -54,7 +54,7 @@ TEST(SubmitTx, DuplicateKeepsOneCopyAndOneAnnouncement) {
   EXPECT_EQ(drain_gossip(node, rx), std::vector<std::string>{"tx:" + hash_of(tx)});
 }
 
-TEST(SubmitTx, PeerSubmissionIsNotAnnouncedNorItsLaterDuplicate) {
+TEST(SubmitTx, UnannouncedSubmissionIsNotAnnouncedNorItsLaterDuplicate) {
   NodeFixture node;
   auto rx = node->gossip().subscribe();
   auto tx = signed_transfer(test_key(0), 0, test_key(1).address, ONE_RILO);

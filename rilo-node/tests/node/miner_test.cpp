@@ -34,8 +34,9 @@ TEST(Miner, MinedBlockIsStoredAnnouncedAndTakesTheMempool) {
 
   auto announced = node.run(rx.recv());
   ASSERT_TRUE(announced.ok());
-  ASSERT_TRUE(std::holds_alternative<state::Block>(announced.value()));
-  EXPECT_EQ(std::get<state::Block>(announced.value()), mined.value());
+  ASSERT_TRUE(std::holds_alternative<state::Block>(announced->payload));
+  EXPECT_EQ(std::get<state::Block>(announced->payload), mined.value());
+  EXPECT_EQ(announced->origin, OWN_ORIGIN);
 }
 
 TEST(Miner, SealFindsTheFirstQualifyingNonce) {
@@ -51,10 +52,11 @@ TEST(Miner, SealFindsTheFirstQualifyingNonce) {
   EXPECT_EQ(block.pow_hash, block.header.pow_hash_hex());
 }
 
-// Runs one miner cycle whose search waits until a rival block at the same height was
-// accepted, and returns its warning output.
-asio::awaitable<std::string> stale_cycle(std::shared_ptr<Node> shared, asio::any_io_executor gate,
-                                         std::promise<void>& open) {
+// Runs one miner cycle whose first search waits until a rival block at the same height was
+// accepted, and returns its output and warning lines.
+asio::awaitable<std::pair<std::string, std::string>> overtaken_cycle(std::shared_ptr<Node> shared,
+                                                                     asio::any_io_executor gate,
+                                                                     std::promise<void>& open) {
   std::ostringstream out, err;
   auto chain = co_await shared->locks_for_tests().chain();
   auto ex = co_await asio::this_coro::executor;
@@ -78,26 +80,60 @@ asio::awaitable<std::string> stale_cycle(std::shared_ptr<Node> shared, asio::any
   EXPECT_TRUE(stored.ok() && stored.value());
   open.set_value();
   while (!done.load()) co_await runtime::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(out.str(), "");
-  co_return err.str();
+  co_return std::make_pair(out.str(), err.str());
 }
 
-TEST(Miner, BlockOvertakenDuringTheSearchIsStale) {
+// The rival moved the tip before the search began: the search is given up and the cycle mines
+// on the new tip instead of producing a stale block.
+TEST(Miner, SearchOvertakenByANewTipIsRebuiltOnIt) {
   NodeFixture node;
   auto rx = node->gossip().subscribe();
   asio::thread_pool gate(1);
   std::promise<void> open;
   auto opened = open.get_future();
   asio::post(gate, [&opened] { opened.wait(); });  // the search queues behind this
-  auto warning = node.run(stale_cycle(node.ptr(), gate.get_executor(), open));
-  EXPECT_EQ(warning, "[miner] warning: mined block became stale\n");
-  EXPECT_EQ(node.committed().height, 1u);
-  // Nothing was announced: the next item is the marker.
-  node->gossip().send(OutboundGossip(wire::SignedTransaction{}));
-  auto next = node.run(rx.recv());
-  ASSERT_TRUE(next.ok());
-  EXPECT_TRUE(std::holds_alternative<wire::SignedTransaction>(next.value()));
+  auto [out, err] = node.run(overtaken_cycle(node.ptr(), gate.get_executor(), open));
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(out.rfind("[miner] mined block height=2 ", 0), 0u) << out;
+  EXPECT_EQ(node.committed().height, 2u);
+  // The rival and then the mined block were announced, nothing else.
+  auto rival = node.run(rx.recv());
+  ASSERT_TRUE(rival.ok());
+  EXPECT_EQ(std::get<state::Block>(rival->payload).header.height, 1u);
+  auto mined = node.run(rx.recv());
+  ASSERT_TRUE(mined.ok());
+  EXPECT_EQ(std::get<state::Block>(mined->payload).hash, node.committed().tip_hash);
   gate.join();
+}
+
+// The first-sync wait of a mining node with bootnodes ends at once on a store with blocks or
+// after a finished sync round, and otherwise at its limit.
+TEST(Miner, FirstSyncWaitEndsOnABlockOnASyncRoundOrAtItsLimit) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* name;
+    bool genesis;
+    bool round_finished;
+    milliseconds limit;
+    bool returns_early;
+  };
+  const Case cases[] = {
+      {"store has a block", true, false, milliseconds(20000), true},
+      {"sync round finished", false, true, milliseconds(20000), true},
+      {"nobody answered", false, false, milliseconds(300), false},
+  };
+  for (const auto& c : cases) {
+    NodeFixture node(c.genesis);
+    if (c.round_finished) node->note_sync_round_finished();
+    const auto start = std::chrono::steady_clock::now();
+    node.run(node->wait_for_first_sync(c.limit));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (c.returns_early) {
+      EXPECT_LT(waited, std::chrono::seconds(5)) << c.name;
+    } else {
+      EXPECT_GE(waited, c.limit) << c.name;
+    }
+  }
 }
 
 TEST(Miner, InvalidMinerAddressIsRefusedByAcceptance) {

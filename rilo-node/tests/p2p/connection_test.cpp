@@ -197,12 +197,34 @@ TEST(PeerConnection, RefusedFrameLengthsEndTheConnection) {
   }
 }
 
+// A sync round ends with an answer that adds nothing (empty, or only known blocks); an answer
+// that adds blocks asks for more instead.
+TEST(PeerConnection, AnswerThatAddsNothingEndsASyncRound) {
+  ConnectionHarness h(2);
+  const std::vector<state::Block> new_one = {sample_block(2)};
+  const std::vector<state::Block> known_one = {sample_block(1)};
+  h.run([&]() -> asio::awaitable<void> {
+    CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
+    co_await h.peer->send(blocks_message(new_one));
+    auto more = co_await h.peer->expect<GetBlocks>();
+    CO_ASSERT_TRUE(more);
+    EXPECT_EQ(more->from_height, 3u);
+    EXPECT_EQ(h.node->sync_rounds, 0);
+    co_await h.peer->send(blocks_message(std::vector<state::Block>()));
+    co_await h.peer->send(blocks_message(known_one));
+    // Answers are handled in order: once this request is answered both were seen.
+    co_await h.peer->send(get_blocks_message(0));
+    CO_ASSERT_TRUE(co_await h.peer->receives<Blocks>());
+    EXPECT_EQ(h.node->sync_rounds, 2);
+  });
+}
+
 TEST(PeerConnection, GossipReachesThePeerInOrder) {
   ConnectionHarness h(1);
   h.run([&]() -> asio::awaitable<void> {
     CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
-    h.node->gossip.send(sample_block(1));
-    h.node->gossip.send(sample_transaction(9));
+    h.node->gossip.send(GossipItem(sample_block(1)));
+    h.node->gossip.send(GossipItem(sample_transaction(9)));
     auto block = co_await h.peer->expect<NewBlock>();
     CO_ASSERT_TRUE(block);
     EXPECT_EQ(block->block, sample_block(1));
@@ -221,7 +243,7 @@ TEST(PeerConnection, FramesFromReaderAndWriterNeverInterleave) {
     state::Block big = sample_block(32);
     big.txs.assign(100, sample_transaction(1));
     for (int i = 0; i < 10; ++i) {
-      h.node->gossip.send(big);
+      h.node->gossip.send(GossipItem(big));
       co_await h.peer->send(get_blocks_message(0));
     }
     int answers = 0, announcements = 0;
@@ -239,7 +261,7 @@ TEST(PeerConnection, FramesFromReaderAndWriterNeverInterleave) {
 TEST(PeerConnection, LaggingWriterIsDroppedWhileTheReaderKeepsAnswering) {
   ConnectionHarness h(3);
   h.connect();
-  for (int i = 0; i < 300; ++i) h.node->gossip.send(sample_transaction(i));
+  for (int i = 0; i < 300; ++i) h.node->gossip.send(GossipItem(sample_transaction(i)));
   h.run([&]() -> asio::awaitable<void> {
     CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
     for (int i = 0; i < 50 && !h.connection_returned; ++i) {

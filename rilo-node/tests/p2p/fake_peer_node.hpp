@@ -41,7 +41,9 @@ class FakePeerNode : public PeerNode {
       out.push_back(chain[h]);
     co_return out;
   }
-  boost::asio::awaitable<std::size_t> accept_blocks(std::vector<state::Block> blocks) override {
+  boost::asio::awaitable<std::size_t> accept_blocks(std::vector<state::Block> blocks,
+                                                    GossipOrigin origin) override {
+    origins.push_back(origin);
     std::stable_sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) {
       return a.header.height < b.header.height;
     });
@@ -49,12 +51,15 @@ class FakePeerNode : public PeerNode {
     for (auto& b : blocks) stored += offer(std::move(b)) ? 1 : 0;
     co_return stored;
   }
-  boost::asio::awaitable<void> accept_block(state::Block block) override {
+  boost::asio::awaitable<void> accept_block(state::Block block, GossipOrigin origin) override {
+    origins.push_back(origin);
     single_blocks.push_back(block.header.height);
     offer(std::move(block));
     co_return;
   }
-  boost::asio::awaitable<void> admit_peer_tx(wire::SignedTransaction tx) override {
+  boost::asio::awaitable<void> admit_peer_tx(wire::SignedTransaction tx,
+                                             GossipOrigin origin) override {
+    origins.push_back(origin);
     admitted_txs.push_back(std::move(tx));
     co_return;
   }
@@ -67,6 +72,7 @@ class FakePeerNode : public PeerNode {
     }
     co_return;
   }
+  void sync_round_finished() override { ++sync_rounds; }
   GossipReceiver subscribe_gossip() override { return gossip.subscribe(); }
 
   ChainTip tip;
@@ -74,6 +80,9 @@ class FakePeerNode : public PeerNode {
   std::vector<state::Block> chain;
   std::vector<std::uint64_t> single_blocks;  // heights handed to accept_block
   std::vector<wire::SignedTransaction> admitted_txs;
+  std::vector<GossipOrigin> origins;
+  int sync_rounds =
+      0;  // answers that added nothing  // the origin of every block, batch and tx handed over
   std::set<std::string> peers;
   std::vector<std::pair<std::string, bool>> peer_events;
   runtime::Broadcast<GossipItem> gossip{256};

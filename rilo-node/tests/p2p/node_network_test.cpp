@@ -16,6 +16,14 @@ using std::chrono::milliseconds;
 
 constexpr std::uint64_t CHAIN = node::testing::TEST_CHAIN_ID;
 
+// A raw peer connected to the node's listener, running on `strand`.
+template <typename Strand>
+std::shared_ptr<RawPeer> connect_raw_peer(NetworkNode& node, const Strand& strand) {
+  tcp::socket s(strand);
+  s.connect(node.acceptor.local_endpoint());
+  return RawPeer::start(std::move(s));
+}
+
 // A fresh node without any block pulls a peer's whole chain of 150 blocks (heights 0 to 149)
 // through its bootnode connection.
 TEST(PeerNetwork, FreshNodeSyncsAWholeChainFromItsBootnode) {
@@ -57,6 +65,74 @@ TEST(PeerNetwork, MinedBlocksAndSubmittedTransactionsReachThePeer) {
   EXPECT_EQ(a.pending_count(), 1u);
 }
 
+// A - B - C in a line, B dialling both ends: a block mined at A reaches C through B, and a
+// transaction submitted at C reaches A's mempool.
+TEST(PeerNetwork, BlocksAndTransactionsTravelAlongALine) {
+  NetworkNode a(CHAIN, /*with_genesis=*/true, 1);
+  a.build_chain(2);
+  a.listen();
+  NetworkNode c(CHAIN, false, 3);
+  c.listen();
+  NetworkNode b(CHAIN, false, 2);
+  b.dial(a.address());
+  b.dial(c.address());
+  ASSERT_TRUE(NetworkNode::eventually(
+      [&] { return b.peers().size() == 2 && a.peers().size() == 1 && c.committed().height == 2; }));
+
+  auto mined =
+      runtime::testing::run_bounded(a.rt, a.node->mine_and_accept_block(a.rt.blocking_executor()));
+  ASSERT_TRUE(mined.ok()) << mined.error();
+  ASSERT_TRUE(NetworkNode::eventually([&] { return c.committed().tip_hash == mined->hash; }));
+  EXPECT_EQ(c.blocks(), a.blocks());
+
+  const auto tx =
+      node::testing::signed_transfer(a.node->node_key(), 0, node::testing::test_key(3).address, 5);
+  auto admitted = runtime::testing::run_bounded(c.rt, c.node->submit_tx(tx, true));
+  ASSERT_TRUE(admitted.ok()) << admitted.error();
+  EXPECT_TRUE(NetworkNode::eventually([&] { return a.pending_count() == 1; }));
+  EXPECT_EQ(b.pending_count(), 1u);
+  EXPECT_EQ(c.pending_count(), 1u);
+}
+
+// Counted with two raw peers on one node: what one of them delivers reaches the other once and
+// never comes back to the sender, and a repeat of something already known is not relayed.
+TEST(PeerNetwork, RelayedItemsNeverReturnToTheirOrigin) {
+  NetworkNode n(CHAIN, true, 1);
+  n.listen();
+  const auto block = node::testing::next_block(n.committed(), n.node->miner_address());
+  const auto tx =
+      node::testing::signed_transfer(n.node->node_key(), 0, node::testing::test_key(3).address, 5);
+  auto strand = asio::make_strand(n.rt.executor());
+  auto first = connect_raw_peer(n, strand);
+  auto second = connect_raw_peer(n, strand);
+  runtime::testing::run_bounded(n.rt,
+                                asio::co_spawn(
+                                    strand,
+                                    [&]() -> asio::awaitable<void> {
+                                      CO_ASSERT_TRUE(co_await first->receives<Hello>());
+                                      CO_ASSERT_TRUE(co_await second->receives<Hello>());
+                                      co_await first->send(new_block_message(block));
+                                      auto relayed = co_await second->expect<NewBlock>();
+                                      CO_ASSERT_TRUE(relayed);
+                                      EXPECT_EQ(relayed->block, block);
+                                      co_await second->send(new_tx_message(tx));
+                                      auto relayed_tx = co_await first->expect<NewTx>();
+                                      CO_ASSERT_TRUE(relayed_tx);
+                                      EXPECT_EQ(relayed_tx->tx, tx);
+                                      // Known already: stored or admitted before, so nothing moves
+                                      // again.
+                                      co_await second->send(new_block_message(block));
+                                      co_await first->send(new_tx_message(tx));
+                                      EXPECT_TRUE(co_await first->silent_for(milliseconds(500)));
+                                      EXPECT_TRUE(co_await second->silent_for(milliseconds(100)));
+                                      first->close();
+                                      second->close();
+                                    },
+                                    asio::use_awaitable));
+  EXPECT_EQ(n.committed().tip_hash, block.hash);
+  EXPECT_EQ(n.pending_count(), 1u);
+}
+
 TEST(PeerNetwork, NodesOfDifferentChainsDisconnect) {
   NetworkNode a(CHAIN, true, 1);
   a.listen();
@@ -79,14 +155,9 @@ TEST(PeerNetwork, BadInputFromAPeerLeavesTheNodeServing) {
   const auto before = a.committed();
 
   auto strand = asio::make_strand(a.rt.executor());
-  auto connect = [&] {
-    tcp::socket s(strand);
-    s.connect(a.acceptor.local_endpoint());
-    return RawPeer::start(std::move(s));
-  };
-  auto bad = connect();
-  auto garbage = connect();
-  auto good = connect();
+  auto bad = connect_raw_peer(a, strand);
+  auto garbage = connect_raw_peer(a, strand);
+  auto good = connect_raw_peer(a, strand);
   runtime::testing::run_bounded(
       a.rt, asio::co_spawn(
                 strand,
