@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "node/metrics.hpp"
 #include "rilo/pow/nonce_search.hpp"
 #include "rilo/state/candidate.hpp"
 #include "rilo/wire/hex.hpp"
@@ -36,6 +37,7 @@ void seal_block(state::Block& block) {
     const std::uint64_t room = UINT64_MAX - start;
     auto outcome = pow::search_nonce(input, block.header.difficulty, start,
                                      room < NONCE_BATCH ? room + 1 : NONCE_BATCH);
+    metrics().record_miner_attempts(outcome.tried);
     if (outcome.found) {
       block.header.nonce = outcome.found->nonce;
       block.pow_hash = wire::to_hex(outcome.found->pow_hash);

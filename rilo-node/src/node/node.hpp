@@ -19,6 +19,7 @@
 #include "node/chain_indexes.hpp"
 #include "node/gossip.hpp"
 #include "node/lock_order.hpp"
+#include "node/metrics.hpp"
 #include "node/signature_cache.hpp"
 #include "rilo/common/result.hpp"
 #include "rilo/common/types.hpp"
@@ -122,6 +123,8 @@ class Node {
   // The stored blocks concerning `address`, highest first (ChainIndexes::blocks_concerning).
   boost::asio::awaitable<std::vector<state::Block>> blocks_concerning(std::string address,
                                                                       std::uint64_t tx_limit);
+  // The stored block whose hash is `hash` (ChainIndexes::find_block), or nothing.
+  boost::asio::awaitable<std::optional<state::Block>> block_by_hash(Hash32 hash);
   // Brings the chain indexes level with the tip (done lazily by the lookups otherwise).
   boost::asio::awaitable<void> catch_up_indexes();
 
@@ -135,7 +138,9 @@ class Node {
   // Block acceptance: stored (true), ignored (false: has blocks and not above the tip), or
   // the refusal text ("block apply failed: …" or the store's). A failed write leaves the
   // committed state as the store knows it. The block's transactions then leave the mempool.
-  boost::asio::awaitable<AcceptOutcome> accept_block(state::Block block);
+  // The outcome is counted in the metrics under `source`.
+  boost::asio::awaitable<AcceptOutcome> accept_block(state::Block block,
+                                                     BlockSource source = BlockSource::Peer);
   // Offers each block in ascending height order; how many were stored.
   boost::asio::awaitable<std::uint64_t> accept_blocks(std::vector<state::Block> blocks);
 
@@ -150,6 +155,9 @@ class Node {
   boost::asio::awaitable<Result<state::Block, std::string>> mine_and_accept_block(
       boost::asio::any_io_executor blocking);
 
+  // The figures of the metrics read from the committed state, the mempool and the peers.
+  boost::asio::awaitable<StateGauges> state_gauges();
+
   // Adds (connected) or removes a peer label.
   boost::asio::awaitable<void> mark_peer_connected(std::string label, bool connected);
   boost::asio::awaitable<PeerLabels> peer_labels();
@@ -162,6 +170,9 @@ class Node {
   NodeLocks& locks_for_tests() { return locks_; }
 
  private:
+  // The chain half of accept_block: stored (true), ignored (false) or the refusal text.
+  boost::asio::awaitable<AcceptOutcome> store_block(const state::Block& block);
+
   NodeLocks locks_;
   runtime::Broadcast<OutboundGossip> gossip_{GOSSIP_CAPACITY};
   SignatureCache signatures_;

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "node/metrics.hpp"
 #include "p2p/frame.hpp"
 #include "p2p/message.hpp"
 #include "runtime/async_mutex.hpp"
@@ -44,6 +45,7 @@ class PeerStream {
 
 asio::awaitable<boost::system::error_code> PeerStream::send_payload(std::string payload) {
   auto guard = co_await write_lock_.lock();
+  node::metrics().record_peer_frame(/*inbound=*/false);
   co_return co_await write_frame(socket_, payload);
 }
 
@@ -130,6 +132,7 @@ asio::awaitable<void> run_peer_reader(std::shared_ptr<PeerStream> stream,
   for (;;) {
     auto frame = co_await read_frame(stream->socket());
     if (!frame) break;
+    node::metrics().record_peer_frame(/*inbound=*/true);
     auto message = read_message(*frame);
     if (!message) continue;
     const Next next = co_await std::visit(

@@ -32,6 +32,41 @@ u128 faucet_amount(const json::Value& params) {
   return amount.ok() ? amount.value() : FAUCET_DEFAULT_AMOUNT_PULSE;
 }
 
+constexpr std::uint64_t MEMPOOL_LIST_DEFAULT = 50;
+constexpr std::uint64_t MEMPOOL_LIST_MAX = 100;
+
+// The parties and amount a pending-list row shows: sender (the signer for channel settlements),
+// recipient ("" for settlements) and the amount moved (a channel's deposit, "0" for settlements).
+struct RowParties {
+  std::string from;
+  std::string to;
+  std::string amount;
+};
+
+RowParties parties_of(const wire::SignedTransaction& tx) {
+  if (const auto* t = std::get_if<wire::Transfer>(&tx.payload)) {
+    return {t->sender, t->recipient, t->amount_pulse};
+  }
+  if (const auto* o = std::get_if<wire::OpenChannel>(&tx.payload)) {
+    return {o->sender, o->recipient, o->deposit_pulse};
+  }
+  return {node::signer_address(tx).value_or(""), "", "0"};
+}
+
+json::Value pending_row(const wire::SignedTransaction& tx) {
+  auto hash = wire::tx_hash_hex(tx);
+  RowParties parties = parties_of(tx);
+  json::Value out = json::Value::empty_object();
+  out.add("amountPulse", json::Value(std::move(parties.amount)));
+  out.add("feePulse", json::Value(wire::payload_fee_text(tx.payload)));
+  out.add("from", json::Value(std::move(parties.from)));
+  out.add("kind", json::Value(wire::payload_type_name(tx.payload)));
+  out.add("nonce", json::Value::from_u64(tx.nonce));
+  out.add("to", json::Value(std::move(parties.to)));
+  out.add("txHash", json::Value(hash.ok() ? hash.value() : std::string()));
+  return out;
+}
+
 constexpr std::uint64_t HISTORY_DEFAULT = 30;
 constexpr std::uint64_t HISTORY_MAX = 100;
 
@@ -130,6 +165,18 @@ asio::awaitable<MethodResult> list_address_txs(RpcNode& node, const json::Value&
   }
   json::Value out = json::Value::empty_object();
   out.add("address", json::Value(address));
+  out.add("txs", std::move(txs));
+  co_return out;
+}
+
+asio::awaitable<MethodResult> list_mempool(RpcNode& node, const json::Value& params) {
+  const std::uint64_t limit =
+      std::min(count_param(params, "limit").value_or(MEMPOOL_LIST_DEFAULT), MEMPOOL_LIST_MAX);
+  const auto pending = co_await node.pending_transactions();
+  json::Value txs = json::Value::empty_array();
+  for (std::size_t i = 0; i < pending.size() && i < limit; ++i) txs.push(pending_row(pending[i]));
+  json::Value out = json::Value::empty_object();
+  out.add("count", json::Value::from_u64(pending.size()));
   out.add("txs", std::move(txs));
   co_return out;
 }
