@@ -148,6 +148,7 @@ asio::awaitable<bool> greet(asio::ip::tcp::socket& socket, PeerNode& node) {
   PeerNode::ChainAction write_greeting =
       [&socket](const ChainTip& tip) -> asio::awaitable<boost::system::error_code> {
     const std::string payload = write_message(Hello{tip.chain_id, tip.height, tip.tip_hash});
+    node::metrics().record_peer_frame(/*inbound=*/false);
     co_return co_await write_frame(socket, payload);
   };
   const auto error = co_await node.with_chain_tip(std::move(write_greeting));
