@@ -90,6 +90,25 @@ TEST_F(HttpServer, KeepsTheConnectionAliveAcrossRequests) {
   EXPECT_EQ(after.body(), R"({"jsonrpc":"2.0","id":null,"result":"ok"})");
 }
 
+TEST_F(HttpServer, ExplorerHeadSendsTheHeadersOfGetWithoutTheBody) {
+  tcp::socket socket = connect();
+  auto got = exchange(socket, http::request<http::string_body>{http::verb::get, "/explorer/", 11});
+  ASSERT_EQ(got.result_int(), 200u);
+  http::request<http::string_body> head{http::verb::head, "/explorer/", 11};
+  head.prepare_payload();
+  http::write(socket, head);
+  boost::beast::flat_buffer buffer;
+  http::response_parser<http::empty_body> parser;
+  parser.skip(true);
+  http::read(socket, buffer, parser);
+  EXPECT_EQ(parser.get().result_int(), 200u);
+  EXPECT_EQ(parser.get()[http::field::content_length], std::to_string(got.body().size()));
+  EXPECT_EQ(parser.get()[http::field::content_type], "text/html; charset=utf-8");
+  // Nothing of a body followed: the next answer on the connection is read cleanly.
+  auto after = exchange(socket, post_rpc(R"({"method":"echo","params":"ok"})"));
+  EXPECT_EQ(after.body(), R"({"jsonrpc":"2.0","id":null,"result":"ok"})");
+}
+
 TEST_F(HttpServer, BodyLimitIsExactlyTwoMebibytes) {
   // A JSON string padded with spaces to the exact size.
   std::string at_limit = R"({"method":"echo","params":"x"})";
