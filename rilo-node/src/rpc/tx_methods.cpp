@@ -10,6 +10,7 @@
 #include "rilo/wire/decimal.hpp"
 #include "rilo/wire/hex.hpp"
 #include "rilo/wire/preimage.hpp"
+#include "rilo/wire/signer.hpp"
 #include "rilo/wire/transaction_json.hpp"
 #include "rpc/params.hpp"
 
@@ -36,34 +37,27 @@ u128 faucet_amount(const json::Value& params) {
 constexpr std::uint64_t MEMPOOL_LIST_DEFAULT = 50;
 constexpr std::uint64_t MEMPOOL_LIST_MAX = 100;
 
-// The parties and amount a pending-list row shows: sender (the signer for channel settlements),
-// recipient ("" for settlements) and the amount moved (a channel's deposit, "0" for settlements).
-struct RowParties {
-  std::string from;
-  std::string to;
-  std::string amount;
-};
-
-RowParties parties_of(const wire::SignedTransaction& tx) {
-  if (const auto* t = std::get_if<wire::Transfer>(&tx.payload)) {
-    return {t->sender, t->recipient, t->amount_pulse};
-  }
+// The recipient and the amount a pending-list row shows: "" and "0" for channel settlements,
+// a channel's deposit for an opening.
+std::pair<std::string, std::string> recipient_and_amount(const wire::SignedTransaction& tx) {
+  if (const auto* t = std::get_if<wire::Transfer>(&tx.payload))
+    return {t->recipient, t->amount_pulse};
   if (const auto* o = std::get_if<wire::OpenChannel>(&tx.payload)) {
-    return {o->sender, o->recipient, o->deposit_pulse};
+    return {o->recipient, o->deposit_pulse};
   }
-  return {node::signer_address(tx).value_or(""), "", "0"};
+  return {"", "0"};
 }
 
 json::Value pending_row(const wire::SignedTransaction& tx) {
   auto hash = wire::tx_hash_hex(tx);
-  RowParties parties = parties_of(tx);
+  auto [to, amount] = recipient_and_amount(tx);
   json::Value out = json::Value::empty_object();
-  out.add("amountPulse", json::Value(std::move(parties.amount)));
+  out.add("amountPulse", json::Value(std::move(amount)));
   out.add("feePulse", json::Value(wire::payload_fee_text(tx.payload)));
-  out.add("from", json::Value(std::move(parties.from)));
+  out.add("from", json::Value(wire::sender_of(tx).value_or("")));
   out.add("kind", json::Value(wire::payload_type_name(tx.payload)));
   out.add("nonce", json::Value::from_u64(tx.nonce));
-  out.add("to", json::Value(std::move(parties.to)));
+  out.add("to", json::Value(std::move(to)));
   out.add("txHash", json::Value(hash.ok() ? hash.value() : std::string()));
   return out;
 }
