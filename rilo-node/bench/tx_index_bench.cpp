@@ -48,7 +48,7 @@ BENCHMARK(BM_ScanFromTip);
 
 void BM_IndexLookup(benchmark::State& state) {
   auto chain = make_chain();
-  rilo::node::TxIndex index;
+  rilo::node::HashHeightIndex index;
   for (std::uint64_t h = 0; h < BLOCKS; ++h) index.add_block(h, chain[h]);
   for (auto _ : state) benchmark::DoNotOptimize(index.find(TARGET));
 }

@@ -136,9 +136,10 @@ describe('explorer in a browser', { skip: skipBrowser }, () => {
     }, { timeoutMs: 30000, intervalMs: 100 });
   }
 
-  // A fresh tab on `route` of the explorer served locally, pointed at `node`; `answer` (if
-  // given) may answer a JSON-RPC call itself by returning the response text, as a newer node would.
-  async function openPage(route, { node = miner, answer } = {}) {
+  // A fresh tab on `route` of the explorer as `node` serves it (its own origin), or with
+  // `elsewhere` from the test's static server pointed at `node` by ?node=; `answer` (if given)
+  // may answer a JSON-RPC call itself by returning the response text, as a newer node would.
+  async function openPage(route, { node = miner, answer, elsewhere = false } = {}) {
     const page = await browser.context.newPage();
     openTabs.push(page);
     page.on('request', (req) => {
@@ -154,7 +155,8 @@ describe('explorer in a browser', { skip: skipBrowser }, () => {
     const errors = [];
     page.on('pageerror', (err) => errors.push(err.message));
     const explorer = explorerPage(page, errors);
-    await explorer.goto(`${server.url}?node=${encodeURIComponent(nodeUrl(node))}${route}`);
+    await explorer.goto(elsewhere ? `${server.url}?node=${encodeURIComponent(nodeUrl(node))}${route}`
+      : `${nodeUrl(node)}/explorer/${route}`);
     return explorer;
   }
 
@@ -337,7 +339,7 @@ describe('explorer in a browser', { skip: skipBrowser }, () => {
   });
 
   test('a node that cannot be reached is reported over the page', async () => {
-    const explorer = await openPage('#/', { node: { rpcPort: 1 } });
+    const explorer = await openPage('#/', { node: { rpcPort: 1 }, elsewhere: true });
     await explorer.page.waitForSelector('#problem:not([hidden])', { timeout: 15000 });
     const text = await explorer.page.locator('#problem').innerText();
     assert.match(text, /^Cannot reach the node at http:\/\/127\.0\.0\.1:1 /);
@@ -351,7 +353,7 @@ describe('explorer in a browser', { skip: skipBrowser }, () => {
     await explorer.page.click('#node-form button');
     await explorer.page.waitForSelector(`tr[data-key="${pending.txHash}"]`, { timeout: 10000 });
     assert.equal(await explorer.field('mempool'), '1');
-    await explorer.goto(`${server.url}#/`);
+    await explorer.goto(`${nodeUrl(miner)}/explorer/#/`);
     await explorer.page.waitForSelector(`tr[data-key="${pending.txHash}"]`, { timeout: 10000 });
     assert.equal(await explorer.page.inputValue('#node-url'), nodeUrl(idle));
     explorer.assertNoErrors();

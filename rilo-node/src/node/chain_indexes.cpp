@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "node/tx_direction.hpp"
+#include "rilo/wire/hex.hpp"
 #include "rilo/wire/preimage.hpp"
 
 namespace rilo::node {
@@ -25,21 +26,28 @@ std::optional<ConfirmedTx> confirmed_at(const PersistentChain& chain, std::uint6
   return std::nullopt;
 }
 
+// The block's own hash as bytes, or nothing when its hash text is not 32 bytes of hex.
+std::optional<Hash32> stored_block_hash(const state::Block& block) {
+  auto hash = wire::decode_hex32(block.hash);
+  if (!hash.ok()) return std::nullopt;
+  return hash.value();
+}
+
 }  // namespace
 
-std::size_t TxIndex::HashOfHash::operator()(const Hash32& h) const {
+std::size_t HashHeightIndex::HashOfHash::operator()(const Hash32& h) const {
   // Transaction hashes are uniformly distributed already.
   std::size_t out = 0;
   std::memcpy(&out, h.data(), sizeof out);
   return out;
 }
 
-void TxIndex::add_block(std::uint64_t height, std::span<const Hash32> tx_hashes) {
+void HashHeightIndex::add_block(std::uint64_t height, std::span<const Hash32> tx_hashes) {
   for (const Hash32& hash : tx_hashes) heights_.insert_or_assign(hash, height);
   if (height >= next_height_) next_height_ = height + 1;
 }
 
-std::optional<std::uint64_t> TxIndex::find(const Hash32& tx_hash) const {
+std::optional<std::uint64_t> HashHeightIndex::find(const Hash32& tx_hash) const {
   auto it = heights_.find(tx_hash);
   if (it == heights_.end()) return std::nullopt;
   return it->second;
@@ -76,6 +84,8 @@ void ChainIndexes::catch_up(const PersistentChain& chain) {
       }
     }
     tx_.add_block(height, hashes);
+    std::optional<Hash32> own = block ? stored_block_hash(*block) : std::nullopt;
+    block_hashes_.add_block(height, own ? std::span(&*own, 1) : std::span<const Hash32>());
     address_.add_block(height,
                        block ? std::span(block->txs) : std::span<const wire::SignedTransaction>());
   }
@@ -113,6 +123,17 @@ std::vector<state::Block> ChainIndexes::blocks_concerning(const PersistentChain&
     out.push_back(std::move(*block));
   }
   return out;
+}
+
+std::optional<state::Block> ChainIndexes::find_block(const PersistentChain& chain,
+                                                     const Hash32& hash) {
+  if (!chain.has_any_blocks()) return std::nullopt;
+  catch_up(chain);
+  auto height = block_hashes_.find(hash);
+  if (!height) return std::nullopt;
+  auto block = chain.get_block(*height);
+  if (!block || stored_block_hash(*block) != hash) return std::nullopt;
+  return block;
 }
 
 }  // namespace rilo::node

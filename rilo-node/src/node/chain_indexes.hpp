@@ -1,5 +1,6 @@
 // Indexes of the stored chain, kept level with the store under the chain lock: where each
-// transaction is (by hash) and which blocks concern each address. Blocks are added in
+// transaction is (by hash), where each block is (by its hash) and which blocks concern each
+// address. Blocks are added in
 // ascending height order; a block missing from the store or unreadable is passed over (its
 // height holds nothing), exactly as a scan of the stored blocks would pass it over.
 #pragma once
@@ -18,9 +19,9 @@
 
 namespace rilo::node {
 
-// Transaction hash -> the highest indexed height holding it, so a lookup answers what a
-// scan from the tip downward would find first.
-class TxIndex {
+// Hash (of a transaction, or of a block) -> the highest indexed height holding it, so a lookup
+// answers what a scan from the tip downward would find first.
+class HashHeightIndex {
  public:
   // The first height not yet indexed.
   std::uint64_t next_height() const { return next_height_; }
@@ -65,7 +66,7 @@ struct ConfirmedTx {
   std::uint64_t tip_height = 0;
 };
 
-// Both indexes, always advanced together, and the lookups the node answers from them.
+// The indexes, always advanced together, and the lookups the node answers from them.
 class ChainIndexes {
  public:
   // Adds every stored block above what the indexes hold, up to the tip. Nothing without blocks.
@@ -77,9 +78,12 @@ class ChainIndexes {
   // they hold `tx_limit` concerning transactions or more.
   std::vector<state::Block> blocks_concerning(const PersistentChain& chain,
                                               const std::string& address, std::uint64_t tx_limit);
+  // The stored block whose hash is `hash` (caught up first), or nothing.
+  std::optional<state::Block> find_block(const PersistentChain& chain, const Hash32& hash);
 
  private:
-  TxIndex tx_;
+  HashHeightIndex tx_;
+  HashHeightIndex block_hashes_;
   AddressIndex address_;
 };
 

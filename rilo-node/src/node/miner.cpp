@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "node/metrics.hpp"
 #include "rilo/pow/nonce_search.hpp"
 #include "rilo/state/candidate.hpp"
 #include "rilo/wire/hex.hpp"
@@ -45,6 +46,7 @@ bool search_in_batches(state::Block& block, std::uint64_t batch, SearchInterrupt
     auto outcome =
         pow::search_nonce(input, block.header.difficulty, start, room < batch ? room + 1 : batch,
                           interrupt ? interrupt->flag() : nullptr);
+    metrics().record_miner_attempts(outcome.tried);
     if (outcome.found) {
       block.header.nonce = outcome.found->nonce;
       block.pow_hash = wire::to_hex(outcome.found->pow_hash);

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "node/miner.hpp"
+#include "rilo/state/block_json_size.hpp"
 #include "rilo/state/candidate.hpp"
 #include "rilo/state/reward.hpp"
 #include "rilo/wire/decimal.hpp"
@@ -174,6 +175,11 @@ asio::awaitable<std::vector<state::Block>> Node::blocks_concerning(std::string a
   co_return chain->indexes.blocks_concerning(chain->store, address, tx_limit);
 }
 
+asio::awaitable<std::optional<state::Block>> Node::block_by_hash(Hash32 hash) {
+  auto chain = co_await locks_.chain();
+  co_return chain->indexes.find_block(chain->store, hash);
+}
+
 asio::awaitable<void> Node::catch_up_indexes() {
   auto chain = co_await locks_.chain();
   chain->indexes.catch_up(chain->store);
@@ -199,6 +205,7 @@ asio::awaitable<Result<std::string, std::string>> Node::submit_tx(wire::SignedTr
     auto mempool = co_await locks_.mempool_within(chain);
     auto admitted = mempool->admit(committed, store.state_version(), std::move(tx), trial_height,
                                    trial_time, &signatures_);
+    metrics().record_tx(admitted.ok());
     if (!admitted.ok()) co_return make_err(admitted.error().display());
     // Recorded and appended before either lock is released: a block accepted meanwhile
     // prunes it, and a conflicting admission is tried after it.
@@ -210,22 +217,19 @@ asio::awaitable<Result<std::string, std::string>> Node::submit_tx(wire::SignedTr
   co_return hash_hex;
 }
 
-asio::awaitable<AcceptOutcome> Node::accept_block(state::Block block, GossipOrigin origin) {
-  auto outcome = co_await store_block(block);
+asio::awaitable<AcceptOutcome> Node::accept_block(state::Block block, BlockSource source,
+                                                  GossipOrigin origin) {
+  auto outcome = co_await store_block(block, source);
   if (outcome.ok() && outcome.value()) gossip_.send(OutboundGossip(std::move(block), origin));
   co_return outcome;
 }
 
-asio::awaitable<AcceptOutcome> Node::store_block(const state::Block& block) {
-  {
-    auto chain = co_await locks_.chain();
-    PersistentChain& store = chain->store;
-    if (store.has_any_blocks() && block.header.height <= store.state().height) co_return false;
-    // The change is kept only once the block is stored, so a failed write leaves the
-    // committed state as the store knows it.
-    auto saved = store.apply_and_save_block(block, &signatures_);
-    if (!saved.ok()) co_return make_err(std::move(saved).error());
-  }
+asio::awaitable<AcceptOutcome> Node::store_block(const state::Block& block, BlockSource source) {
+  AcceptOutcome outcome = co_await apply_to_chain(block);
+  metrics().record_block(source, !outcome.ok()     ? BlockOutcome::Refused
+                                 : outcome.value() ? BlockOutcome::Accepted
+                                                   : BlockOutcome::Ignored);
+  if (!outcome.ok() || !outcome.value()) co_return outcome;
   search_interrupt_.tip_changed();
 
   auto mined = tx_hashes_of(block);
@@ -233,6 +237,17 @@ asio::awaitable<AcceptOutcome> Node::store_block(const state::Block& block) {
     auto mempool = co_await locks_.mempool();
     mempool->remove_mined(mined);
   }
+  co_return true;
+}
+
+asio::awaitable<AcceptOutcome> Node::apply_to_chain(const state::Block& block) {
+  auto chain = co_await locks_.chain();
+  PersistentChain& store = chain->store;
+  if (store.has_any_blocks() && block.header.height <= store.state().height) co_return false;
+  // The change is kept only once the block is stored, so a failed write leaves the
+  // committed state as the store knows it.
+  auto saved = store.apply_and_save_block(block, &signatures_);
+  if (!saved.ok()) co_return make_err(std::move(saved).error());
   co_return true;
 }
 
@@ -244,7 +259,7 @@ asio::awaitable<std::uint64_t> Node::accept_blocks(std::vector<state::Block> blo
   std::uint64_t stored = 0;
   std::optional<state::Block> highest_stored;
   for (auto& block : blocks) {
-    auto outcome = co_await store_block(block);
+    auto outcome = co_await store_block(block, BlockSource::Peer);
     if (!outcome.ok() || !outcome.value()) continue;
     ++stored;
     highest_stored = std::move(block);
@@ -302,7 +317,7 @@ asio::awaitable<Result<state::Block, std::string>> Node::mine_and_accept_block(
   }
   state::Block block = std::move(*sealed);
 
-  auto outcome = co_await accept_block(block);
+  auto outcome = co_await accept_block(block, BlockSource::Miner);
   if (!outcome.ok()) co_return make_err(std::move(outcome).error());
   if (!outcome.value()) co_return make_err(std::string("mined block became stale"));
   co_return block;
@@ -326,6 +341,20 @@ asio::awaitable<void> Node::mark_peer_connected(std::string label, bool connecte
   } else {
     peers->erase(label);
   }
+}
+
+asio::awaitable<StateGauges> Node::state_gauges() {
+  auto held = co_await locks_.all();
+  const state::ChainState& state = held.chain->store.state();
+  StateGauges gauges{state.height,
+                     state.difficulty,
+                     static_cast<double>(state.cumulative_work),
+                     held.mempool->size(),
+                     0,
+                     held.peers->size()};
+  for (const auto& tx : held.mempool->transactions())
+    gauges.mempool_bytes += state::tx_json_size(tx);
+  co_return gauges;
 }
 
 asio::awaitable<PeerLabels> Node::peer_labels() {

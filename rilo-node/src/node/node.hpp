@@ -21,6 +21,7 @@
 #include "node/chain_indexes.hpp"
 #include "node/gossip.hpp"
 #include "node/lock_order.hpp"
+#include "node/metrics.hpp"
 #include "node/search_interrupt.hpp"
 #include "node/signature_cache.hpp"
 #include "rilo/common/result.hpp"
@@ -125,6 +126,8 @@ class Node {
   // The stored blocks concerning `address`, highest first (ChainIndexes::blocks_concerning).
   boost::asio::awaitable<std::vector<state::Block>> blocks_concerning(std::string address,
                                                                       std::uint64_t tx_limit);
+  // The stored block whose hash is `hash` (ChainIndexes::find_block), or nothing.
+  boost::asio::awaitable<std::optional<state::Block>> block_by_hash(Hash32 hash);
   // Brings the chain indexes level with the tip (done lazily by the lookups otherwise).
   boost::asio::awaitable<void> catch_up_indexes();
 
@@ -138,8 +141,10 @@ class Node {
   // Block acceptance: stored (true), ignored (false: has blocks and not above the tip), or
   // the refusal text ("block apply failed: …" or the store's). A failed write leaves the
   // committed state as the store knows it. The block's transactions then leave the mempool,
-  // and a stored block goes on the gossip channel tagged with `origin`.
+  // the outcome is counted in the metrics under `source`, and a stored block goes on the
+  // gossip channel tagged with `origin`.
   boost::asio::awaitable<AcceptOutcome> accept_block(state::Block block,
+                                                     BlockSource source = BlockSource::Peer,
                                                      GossipOrigin origin = OWN_ORIGIN);
   // Offers each block in ascending height order; how many were stored. Only the highest
   // stored block is announced: a peer that lacks the ones below asks for them itself.
@@ -165,6 +170,9 @@ class Node {
   // Returns once the store has a block, a sync round finished, or `limit` passed.
   boost::asio::awaitable<void> wait_for_first_sync(std::chrono::steady_clock::duration limit);
 
+  // The figures of the metrics read from the committed state, the mempool and the peers.
+  boost::asio::awaitable<StateGauges> state_gauges();
+
   // Adds (connected) or removes a peer label.
   boost::asio::awaitable<void> mark_peer_connected(std::string label, bool connected);
   boost::asio::awaitable<PeerLabels> peer_labels();
@@ -177,8 +185,11 @@ class Node {
   NodeLocks& locks_for_tests() { return locks_; }
 
  private:
-  // accept_block without the announcement; `block` must outlive the call.
-  boost::asio::awaitable<AcceptOutcome> store_block(const state::Block& block);
+  // accept_block without the announcement, counted under `source`; `block` must outlive the
+  // call.
+  boost::asio::awaitable<AcceptOutcome> store_block(const state::Block& block, BlockSource source);
+  // The chain half of store_block: stored (true), ignored (false) or the refusal text.
+  boost::asio::awaitable<AcceptOutcome> apply_to_chain(const state::Block& block);
 
   NodeLocks locks_;
   runtime::Broadcast<OutboundGossip> gossip_{GOSSIP_CAPACITY};

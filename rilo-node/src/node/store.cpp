@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "node/metrics.hpp"
 #include "rilo/state/apply_block.hpp"
 #include "rilo/state/chain_state_json.hpp"
 #include "rilo/state/genesis.hpp"
@@ -39,6 +40,7 @@ Result<std::optional<std::string>, std::string> KvStore::get(std::string_view ke
 
 Result<void, std::string> KvStore::write_synced(const std::vector<Entry>& entries) {
   if (write_fault_) return make_err(*write_fault_);
+  ScopedTimer timing(metrics().store_writes());
   rocksdb::WriteBatch batch;
   for (const auto& [key, value] : entries) {
     rocksdb::Status status = batch.Put(key, value);

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "node/metrics.hpp"
 #include "p2p/frame.hpp"
 #include "p2p/message.hpp"
 #include "runtime/async_mutex.hpp"
@@ -45,6 +46,7 @@ class PeerStream {
 
 asio::awaitable<boost::system::error_code> PeerStream::send_payload(std::string payload) {
   auto guard = co_await write_lock_.lock();
+  node::metrics().record_peer_frame(/*inbound=*/false);
   co_return co_await write_frame(socket_, payload);
 }
 
@@ -150,6 +152,7 @@ asio::awaitable<void> run_peer_reader(std::shared_ptr<PeerStream> stream,
   for (;;) {
     auto frame = co_await read_frame(stream->socket());
     if (!frame) break;
+    node::metrics().record_peer_frame(/*inbound=*/true);
     auto message = read_message(*frame);
     if (!message) continue;
     const Next next = co_await std::visit(
@@ -168,6 +171,7 @@ asio::awaitable<bool> greet(asio::ip::tcp::socket& socket, PeerNode& node) {
   PeerNode::ChainAction write_greeting =
       [&socket](const ChainTip& tip) -> asio::awaitable<boost::system::error_code> {
     const std::string payload = write_message(Hello{tip.chain_id, tip.height, tip.tip_hash});
+    node::metrics().record_peer_frame(/*inbound=*/false);
     co_return co_await write_frame(socket, payload);
   };
   const auto error = co_await node.with_chain_tip(std::move(write_greeting));

@@ -30,7 +30,7 @@ class NodePeer final : public PeerNode {
   }
 
   asio::awaitable<void> accept_block(state::Block block, GossipOrigin origin) override {
-    (void)co_await node_->accept_block(std::move(block), origin);
+    (void)co_await node_->accept_block(std::move(block), node::BlockSource::Peer, origin);
   }
 
   asio::awaitable<void> admit_peer_tx(wire::SignedTransaction tx, GossipOrigin origin) override {

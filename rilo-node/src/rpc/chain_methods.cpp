@@ -18,14 +18,17 @@ namespace asio = boost::asio;
 
 constexpr std::uint64_t LIST_BLOCKS_DEFAULT = 15;
 constexpr std::uint64_t LIST_BLOCKS_MAX = 100;
+constexpr std::uint64_t LIST_HEADERS_DEFAULT = 100;
+constexpr std::uint64_t LIST_HEADERS_MAX = 500;
 constexpr std::string_view INVALID_TX_HASH = "invalid 'txHash': expected 64 hex chars";
+constexpr std::string_view INVALID_BLOCK_HASH = "invalid 'hash': expected 64 hex chars";
 
 json::Value decimal(u128 v) {
   return json::Value(wire::format_u128(v));
 }
 
 // The normalised hash text and its bytes, or nothing for a malformed hash.
-std::optional<std::pair<std::string, Hash32>> read_tx_hash(std::string_view text) {
+std::optional<std::pair<std::string, Hash32>> read_hash(std::string_view text) {
   std::string h(normalise_hex(text));
   std::transform(h.begin(), h.end(), h.begin(), [](char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -60,6 +63,17 @@ json::Value confirmed_shape(const std::string& h, const state::Block& block,
   out.add("confirmations", json::Value::from_u64(tip - block.header.height + 1));
   out.add("timestamp", json::Value::from_u64(block.header.timestamp));
   out.add("tx", wire::to_json_value(tx));
+  return out;
+}
+
+json::Value header_summary(const state::Block& block) {
+  json::Value out = json::Value::empty_object();
+  out.add("difficulty", json::Value::from_u64(block.header.difficulty));
+  out.add("hash", json::Value(block.hash));
+  out.add("height", json::Value::from_u64(block.header.height));
+  out.add("minerAddress", json::Value(block.header.miner_address));
+  out.add("timestamp", json::Value::from_u64(block.header.timestamp));
+  out.add("txCount", json::Value::from_u64(block.txs.size()));
   return out;
 }
 
@@ -111,7 +125,7 @@ asio::awaitable<MethodResult> list_blocks(RpcNode& node, const json::Value& para
 asio::awaitable<MethodResult> get_tx(RpcNode& node, const json::Value& params) {
   auto text = text_param(params, "txHash");
   if (!text) co_return make_err(missing_param("txHash"));
-  auto parsed = read_tx_hash(*text);
+  auto parsed = read_hash(*text);
   if (!parsed) co_return make_err(std::string(INVALID_TX_HASH));
   const auto& [h, hash] = *parsed;
   if (auto pending = co_await node.pending_tx(hash)) co_return pending_shape(h, *pending);
@@ -122,6 +136,31 @@ asio::awaitable<MethodResult> get_tx(RpcNode& node, const json::Value& params) {
   json::Value out = json::Value::empty_object();
   out.add("found", json::Value(false));
   out.add("txHash", json::Value(h));
+  co_return out;
+}
+
+asio::awaitable<MethodResult> get_block_by_hash(RpcNode& node, const json::Value& params) {
+  auto text = text_param(params, "hash");
+  if (!text) co_return make_err(missing_param("hash"));
+  auto parsed = read_hash(*text);
+  if (!parsed) co_return make_err(std::string(INVALID_BLOCK_HASH));
+  auto block = co_await node.block_by_hash(parsed->second);
+  co_return block ? state::to_json_value(*block) : json::Value();
+}
+
+asio::awaitable<MethodResult> list_block_headers(RpcNode& node, const json::Value& params) {
+  auto from = count_param(params, "fromHeight");
+  if (!from) co_return make_err(missing_param("fromHeight"));
+  const std::uint64_t count =
+      std::min(count_param(params, "count").value_or(LIST_HEADERS_DEFAULT), LIST_HEADERS_MAX);
+  json::Value headers = json::Value::empty_array();
+  if (count > 0) {
+    for (const auto& block : co_await node.blocks_from(*from, count)) {
+      headers.push(header_summary(block));
+    }
+  }
+  json::Value out = json::Value::empty_object();
+  out.add("headers", std::move(headers));
   co_return out;
 }
 

@@ -22,5 +22,12 @@ boost::asio::awaitable<MethodResult> list_blocks(RpcNode& node, const json::Valu
 // else the highest stored block holding it (found through the index, as a scan from the tip
 // would), else {"found": false}. Parameter failures come before any lookup.
 boost::asio::awaitable<MethodResult> get_tx(RpcNode& node, const json::Value& params);
+// rilo_getBlockByHash: "hash" (64 hex digits after normalising, any case): the stored block
+// with that hash, or null. Fails with "missing 'hash'" or "invalid 'hash': expected 64 hex chars".
+boost::asio::awaitable<MethodResult> get_block_by_hash(RpcNode& node, const json::Value& params);
+// rilo_listBlockHeaders: "fromHeight" (count, required) and "count" (default 100, at most 500, 0
+// lists none): {headers} ascending from fromHeight, each {difficulty, hash, height, minerAddress,
+// timestamp, txCount}; heights above the tip or unreadable are left out.
+boost::asio::awaitable<MethodResult> list_block_headers(RpcNode& node, const json::Value& params);
 
 }  // namespace rilo::rpc

@@ -4,6 +4,9 @@
 #include <cctype>
 #include <exception>
 
+#include "node/metrics.hpp"
+#include "rpc/embedded_file.hpp"
+
 namespace rilo::rpc {
 namespace {
 
@@ -11,6 +14,8 @@ using Response = http::response<http::string_body>;
 
 constexpr std::string_view TEXT_PLAIN = "text/plain; charset=utf-8";
 constexpr std::string_view APPLICATION_JSON = "application/json";
+constexpr std::string_view EXPLORER_ROOT = "/explorer";
+constexpr std::string_view EXPLORER_PREFIX = "/explorer/";
 
 Response make_response(const BufferedRequest& request, http::status status) {
   Response res{status, request.header.version()};
@@ -113,6 +118,42 @@ boost::asio::awaitable<Response> answer_rpc(const RpcService& service,
   co_return answer;
 }
 
+boost::asio::awaitable<Response> answer_metrics(const RpcService& service,
+                                                const BufferedRequest& request) {
+  if (!service.metrics) co_return empty(request, http::status::not_found);
+  std::string text = co_await service.metrics();
+  co_return with_body(make_response(request, http::status::ok), node::METRICS_CONTENT_TYPE,
+                      std::move(text));
+}
+
+// "/explorer" itself: the folder's address, keeping the query (a "?node=" choice).
+Response redirect_to_explorer(const BufferedRequest& request) {
+  std::string_view target = request.header.target();
+  auto query = target.find('?');
+  Response res = empty(request, http::status::permanent_redirect);
+  res.set(http::field::location,
+          std::string(EXPLORER_PREFIX) +
+              std::string(query == std::string_view::npos ? "" : target.substr(query)));
+  return res;
+}
+
+// A file under "/explorer/" ("" names index.html), or 404.
+Response explorer_file(const BufferedRequest& request, std::string_view name) {
+  const EmbeddedFile* file =
+      find_embedded_file(explorer_files(), name.empty() ? "index.html" : name);
+  if (!file) return empty(request, http::status::not_found);
+  Response res = make_response(request, http::status::ok);
+  // Files change only with the program; a browser asks again rather than keep a stale copy.
+  res.set(http::field::cache_control, "no-cache");
+  return with_body(
+      std::move(res), file->content_type,
+      std::string(reinterpret_cast<const char*>(file->bytes.data()), file->bytes.size()));
+}
+
+bool is_read(http::verb method) {
+  return method == http::verb::get || method == http::verb::head;
+}
+
 boost::asio::awaitable<Response> answer_health(const RpcService& service,
                                                const BufferedRequest& request) {
   json::Value info = co_await service.health();
@@ -140,10 +181,25 @@ boost::asio::awaitable<Response> answer_request(const RpcService& service,
   if (method == http::verb::options) co_return preflight(request);
   std::string_view path = path_of(request.header.target());
   if (path == "/health") {
-    if (method == http::verb::get || method == http::verb::head) {
+    if (is_read(method)) {
       auto answer = co_await answer_health(service, request);
       co_return answer;
     }
+    co_return method_not_allowed(request, "GET,HEAD");
+  }
+  if (path == "/metrics") {
+    if (is_read(method)) {
+      auto answer = co_await answer_metrics(service, request);
+      co_return answer;
+    }
+    co_return method_not_allowed(request, "GET,HEAD");
+  }
+  if (path == EXPLORER_ROOT) {
+    if (is_read(method)) co_return redirect_to_explorer(request);
+    co_return method_not_allowed(request, "GET,HEAD");
+  }
+  if (path.starts_with(EXPLORER_PREFIX)) {
+    if (is_read(method)) co_return explorer_file(request, path.substr(EXPLORER_PREFIX.size()));
     co_return method_not_allowed(request, "GET,HEAD");
   }
   if (path == "/rpc") {

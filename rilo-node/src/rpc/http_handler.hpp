@@ -3,9 +3,13 @@
 //
 //   OPTIONS, any path     200, empty body, the preflight headers (never reaches a route)
 //   GET/HEAD "/health"    200, the service's health object as JSON (HEAD: headers only)
+//   GET/HEAD "/metrics"   200, the service's metrics text (text exposition format 0.0.4)
+//   GET/HEAD "/explorer"  308 to "/explorer/" (the query kept)
+//   GET/HEAD "/explorer/NAME"  200, the embedded explorer file NAME ("" is index.html) with
+//                         its content type; 404 for a name not embedded (nothing is decoded)
 //   POST "/rpc"           415 / 413 / 400 / 422 plain-text refusals, else 200 with the
 //                         JSON-RPC response
-//   other methods there   405; any other path 404, empty body
+//   other methods there   405 (any method under "/explorer/"); any other path 404, empty body
 // Every answer carries Access-Control-Allow-Origin: *.
 #pragma once
 

@@ -30,6 +30,13 @@ class NodeRpc final : public RpcNode {
   asio::awaitable<std::vector<state::Block>> recent_blocks(std::uint64_t count) override {
     co_return co_await node_->recent_blocks(count);
   }
+  asio::awaitable<std::vector<state::Block>> blocks_from(std::uint64_t start,
+                                                         std::uint64_t limit) override {
+    co_return co_await node_->blocks_from(start, limit);
+  }
+  asio::awaitable<std::optional<state::Block>> block_by_hash(Hash32 hash) override {
+    co_return co_await node_->block_by_hash(hash);
+  }
   asio::awaitable<std::vector<wire::SignedTransaction>> pending_transactions() override {
     co_return co_await node_->pending_transactions();
   }
@@ -44,6 +51,10 @@ class NodeRpc final : public RpcNode {
     co_return co_await node_->blocks_concerning(std::move(address), tx_limit);
   }
   asio::awaitable<void> catch_up_indexes() override { co_await node_->catch_up_indexes(); }
+  asio::awaitable<std::string> metrics_text() override {
+    const node::StateGauges gauges = co_await node_->state_gauges();
+    co_return node::metrics().render(gauges);
+  }
 
   asio::awaitable<Result<std::string, std::string>> submit_tx(wire::SignedTransaction tx) override {
     co_return co_await node_->submit_tx(std::move(tx), /*announce=*/true);
@@ -60,7 +71,7 @@ class NodeRpc final : public RpcNode {
     co_return co_await node_->block_template(std::move(miner), node::unix_time_now());
   }
   asio::awaitable<node::AcceptOutcome> submit_block(state::Block block) override {
-    co_return co_await node_->accept_block(std::move(block));
+    co_return co_await node_->accept_block(std::move(block), node::BlockSource::Rpc);
   }
 
   asio::awaitable<std::optional<state::ChannelState>> channel(std::string id) override {

@@ -34,6 +34,11 @@ class RpcNode {
   virtual boost::asio::awaitable<std::optional<state::Block>> block_at(std::uint64_t height) = 0;
   // Stored blocks from the tip down, max(count, 1) heights, unreadable ones left out.
   virtual boost::asio::awaitable<std::vector<state::Block>> recent_blocks(std::uint64_t count) = 0;
+  // Stored blocks start .. min(start + limit - 1, tip), ascending, unreadable ones left out.
+  virtual boost::asio::awaitable<std::vector<state::Block>> blocks_from(std::uint64_t start,
+                                                                        std::uint64_t limit) = 0;
+  // The stored block whose hash is `hash`, or nothing.
+  virtual boost::asio::awaitable<std::optional<state::Block>> block_by_hash(Hash32 hash) = 0;
 
   // A copy of the pending transactions in admission order.
   virtual boost::asio::awaitable<std::vector<wire::SignedTransaction>> pending_transactions() = 0;
@@ -48,6 +53,8 @@ class RpcNode {
       std::string address, std::uint64_t tx_limit) = 0;
   // Brings the chain indexes level with the tip before the first lookups.
   virtual boost::asio::awaitable<void> catch_up_indexes() = 0;
+  // The metrics of the process in the text exposition format, with the node's current state.
+  virtual boost::asio::awaitable<std::string> metrics_text() = 0;
 
   // Admits a transaction and announces it to peers: its hash, or the refusal text.
   virtual boost::asio::awaitable<Result<std::string, std::string>> submit_tx(

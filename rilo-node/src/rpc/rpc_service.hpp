@@ -1,7 +1,7 @@
-// The seam between the HTTP layer and the node: what "/health" and "/rpc" call.
+// The seam between the HTTP layer and the node: what "/health", "/metrics" and "/rpc" call.
 //
 // build_router (router.hpp) binds it to an RpcNode; tests bind it to fakes.
-// Both functions run on the caller's executor and may be called concurrently.
+// The functions run on the caller's executor and may be called concurrently.
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
@@ -19,6 +19,8 @@ struct RpcService {
   std::function<boost::asio::awaitable<MethodResult>(const std::string& method,
                                                      const json::Value& params)>
       dispatch;
+  // The body of GET "/metrics" (text exposition format); without it "/metrics" is 404.
+  std::function<boost::asio::awaitable<std::string>()> metrics;
   // Optional background preparation before the first calls (building indexes of the chain).
   std::function<boost::asio::awaitable<void>()> prepare;
 };

@@ -10,6 +10,7 @@
 #include "rilo/wire/decimal.hpp"
 #include "rilo/wire/hex.hpp"
 #include "rilo/wire/preimage.hpp"
+#include "rilo/wire/signer.hpp"
 #include "rilo/wire/transaction_json.hpp"
 #include "rpc/params.hpp"
 
@@ -31,6 +32,34 @@ u128 faucet_amount(const json::Value& params) {
   if (!text) return FAUCET_DEFAULT_AMOUNT_PULSE;
   auto amount = wire::parse_u128_decimal(*text);
   return amount.ok() ? amount.value() : FAUCET_DEFAULT_AMOUNT_PULSE;
+}
+
+constexpr std::uint64_t MEMPOOL_LIST_DEFAULT = 50;
+constexpr std::uint64_t MEMPOOL_LIST_MAX = 100;
+
+// The recipient and the amount a pending-list row shows: "" and "0" for channel settlements,
+// a channel's deposit for an opening.
+std::pair<std::string, std::string> recipient_and_amount(const wire::SignedTransaction& tx) {
+  if (const auto* t = std::get_if<wire::Transfer>(&tx.payload))
+    return {t->recipient, t->amount_pulse};
+  if (const auto* o = std::get_if<wire::OpenChannel>(&tx.payload)) {
+    return {o->recipient, o->deposit_pulse};
+  }
+  return {"", "0"};
+}
+
+json::Value pending_row(const wire::SignedTransaction& tx) {
+  auto hash = wire::tx_hash_hex(tx);
+  auto [to, amount] = recipient_and_amount(tx);
+  json::Value out = json::Value::empty_object();
+  out.add("amountPulse", json::Value(std::move(amount)));
+  out.add("feePulse", json::Value(wire::payload_fee_text(tx.payload)));
+  out.add("from", json::Value(wire::sender_of(tx).value_or("")));
+  out.add("kind", json::Value(wire::payload_type_name(tx.payload)));
+  out.add("nonce", json::Value::from_u64(tx.nonce));
+  out.add("to", json::Value(std::move(to)));
+  out.add("txHash", json::Value(hash.ok() ? hash.value() : std::string()));
+  return out;
 }
 
 constexpr std::uint64_t HISTORY_DEFAULT = 30;
@@ -125,6 +154,18 @@ asio::awaitable<MethodResult> list_address_txs(RpcNode& node, const json::Value&
   }
   json::Value out = json::Value::empty_object();
   out.add("address", json::Value(address));
+  out.add("txs", std::move(txs));
+  co_return out;
+}
+
+asio::awaitable<MethodResult> list_mempool(RpcNode& node, const json::Value& params) {
+  const std::uint64_t limit =
+      std::min(count_param(params, "limit").value_or(MEMPOOL_LIST_DEFAULT), MEMPOOL_LIST_MAX);
+  const auto pending = co_await node.pending_transactions();
+  json::Value txs = json::Value::empty_array();
+  for (std::size_t i = 0; i < pending.size() && i < limit; ++i) txs.push(pending_row(pending[i]));
+  json::Value out = json::Value::empty_object();
+  out.add("count", json::Value::from_u64(pending.size()));
   out.add("txs", std::move(txs));
   co_return out;
 }

@@ -31,4 +31,10 @@ boost::asio::awaitable<MethodResult> send_faucet(RpcNode& node, std::string reci
 // blockHeight and timestamp (null while pending), chainId, nonce, direction and payload.
 boost::asio::awaitable<MethodResult> list_address_txs(RpcNode& node, const json::Value& params);
 
+// rilo_listMempool: "limit" (default 50, at most 100): {count, txs}, count every pending
+// transaction, txs the first `limit` in admission order, each {amountPulse, feePulse, from,
+// kind, nonce, to, txHash} (from the signer and to "" for channel settlements, whose amount
+// is "0"; txHash "" when it cannot be computed).
+boost::asio::awaitable<MethodResult> list_mempool(RpcNode& node, const json::Value& params);
+
 }  // namespace rilo::rpc

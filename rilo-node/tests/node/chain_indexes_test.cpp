@@ -13,8 +13,8 @@ Hash32 hash_of(std::uint8_t tag) {
   return h;
 }
 
-TEST(TxIndex, FindsTheHighestBlockHoldingAHashAndTracksTheNextHeight) {
-  TxIndex index;
+TEST(HashHeightIndex, FindsTheHighestBlockHoldingAHashAndTracksTheNextHeight) {
+  HashHeightIndex index;
   EXPECT_EQ(index.next_height(), 0u);
   std::vector<Hash32> first = {hash_of(1), hash_of(2)};
   std::vector<Hash32> later = {hash_of(2)};

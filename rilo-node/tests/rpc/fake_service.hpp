@@ -1,4 +1,5 @@
-// A stand-in for the node behind the HTTP layer: "/health" answers a fixed object,
+// A stand-in for the node behind the HTTP layer: "/health" answers a fixed object, "/metrics"
+// one gauge,
 // "echo" returns its params, "fail" fails, "throw" throws, everything else is unknown.
 #pragma once
 
@@ -22,6 +23,9 @@ inline RpcService fake_service() {
     if (method == "fail") co_return make_err(std::string("it failed"));
     if (method == "throw") throw std::runtime_error("boom");
     co_return make_err(unknown_method(method));
+  };
+  service.metrics = []() -> boost::asio::awaitable<std::string> {
+    co_return "# TYPE up gauge\nup 1\n";
   };
   return service;
 }

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
 #include "fake_service.hpp"
+#include "rpc/embedded_file.hpp"
 
 namespace rilo::rpc {
 namespace {
@@ -59,8 +61,75 @@ TEST(HttpHandler, RoutesAnswer404And405WithEmptyBodies) {
   }
 }
 
+TEST(HttpHandler, StatusOfEveryMethodOnEveryPath) {
+  using V = http::verb;
+  // Columns: GET, HEAD, POST, PUT, DELETE (OPTIONS is always the preflight, below).
+  const std::pair<std::string, std::array<unsigned, 5>> paths[] = {
+      {"/health", {200, 200, 405, 405, 405}},
+      {"/rpc", {405, 405, 400, 405, 405}},  // POST: an empty body is not JSON
+      {"/metrics", {200, 200, 405, 405, 405}},
+      {"/metrics/", {404, 404, 404, 404, 404}},
+      {"/explorer", {308, 308, 405, 405, 405}},
+      {"/explorer/", {200, 200, 405, 405, 405}},
+      {"/explorer/index.html", {200, 200, 405, 405, 405}},
+      {"/explorer/pages/home.js", {200, 200, 405, 405, 405}},
+      {"/explorer/nothing.js", {404, 404, 405, 405, 405}},
+      {"/explorer/../rpc", {404, 404, 405, 405, 405}},
+      {"/explorer/pages/../explorer.js", {404, 404, 405, 405, 405}},
+      {"/explorer/%2e%2e/health", {404, 404, 405, 405, 405}},
+      {"/explorer/%2E%2E%2Frpc", {404, 404, 405, 405, 405}},
+      {"/explorer//index.html", {404, 404, 405, 405, 405}},
+      {"/Explorer/", {404, 404, 404, 404, 404}},
+      {"/explorerx", {404, 404, 404, 404, 404}},
+      {"/", {404, 404, 404, 404, 404}},
+      {"/rpc/", {404, 404, 404, 404, 404}},
+  };
+  const V methods[] = {V::get, V::head, V::post, V::put, V::delete_};
+  for (const auto& [path, statuses] : paths) {
+    for (std::size_t i = 0; i < std::size(methods); ++i) {
+      EXPECT_EQ(answer(make_request(methods[i], path)).status, statuses[i])
+          << http::to_string(methods[i]) << " " << path;
+    }
+  }
+}
+
+TEST(HttpHandler, ExplorerFilesCarryTheirContentTypes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/explorer/", "text/html; charset=utf-8"},
+      {"/explorer/index.html?node=x", "text/html; charset=utf-8"},
+      {"/explorer/explorer.js", "text/javascript"},
+      {"/explorer/pages/block.js", "text/javascript"},
+      {"/explorer/explorer.css", "text/css"},
+  };
+  for (const auto& [target, type] : cases) {
+    Answer a = answer(make_request(http::verb::get, target, std::nullopt));
+    EXPECT_EQ(a.status, 200u) << target;
+    EXPECT_EQ(a.content_type, type) << target;
+    EXPECT_FALSE(a.body.empty()) << target;
+  }
+  // The bytes are the folder's, unchanged.
+  const EmbeddedFile* index = find_embedded_file(explorer_files(), "index.html");
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(answer(make_request(http::verb::get, "/explorer/", std::nullopt)).body,
+            std::string(reinterpret_cast<const char*>(index->bytes.data()), index->bytes.size()));
+  EXPECT_TRUE(answer(make_request(http::verb::get, "/explorer/", std::nullopt))
+                  .body.starts_with("<!doctype html>"));
+  // The folder's address keeps the query on its way to the index.
+  for (auto [target, location] :
+       {std::pair{"/explorer", "/explorer/"},
+        std::pair{"/explorer?node=http://h:1", "/explorer/?node=http://h:1"}}) {
+    EXPECT_EQ(answer(make_request(http::verb::get, target)).raw[http::field::location], location);
+  }
+}
+
+TEST(HttpHandler, MetricsAnswerTheServiceText) {
+  Answer a = answer(make_request(http::verb::get, "/metrics", std::nullopt));
+  EXPECT_EQ(a.content_type, "text/plain; version=0.0.4; charset=utf-8");
+  EXPECT_EQ(a.body, "# TYPE up gauge\nup 1\n");
+}
+
 TEST(HttpHandler, EveryOptionsRequestIsAPreflight) {
-  for (auto target : {"/rpc", "/health", "/nowhere"}) {
+  for (auto target : {"/rpc", "/health", "/nowhere", "/metrics", "/explorer/"}) {
     Answer a = answer(make_request(http::verb::options, target, std::nullopt));
     EXPECT_EQ(a.status, 200u);
     EXPECT_EQ(a.body, "");

@@ -55,6 +55,18 @@ class HttpServer : public ::testing::Test {
     return res;
   }
 
+  // The answer to a HEAD request for `target`, read as headers only (no body may follow).
+  static http::response<http::empty_body> head(tcp::socket& socket, std::string target) {
+    http::request<http::string_body> req{http::verb::head, target, 11};
+    req.prepare_payload();
+    http::write(socket, req);
+    boost::beast::flat_buffer buffer;
+    http::response_parser<http::empty_body> parser;
+    parser.skip(true);
+    http::read(socket, buffer, parser);
+    return parser.release();
+  }
+
   static http::request<http::string_body> post_rpc(std::string body) {
     http::request<http::string_body> req{http::verb::post, "/rpc", 11};
     req.set(http::field::content_type, "application/json");
@@ -77,15 +89,22 @@ TEST_F(HttpServer, KeepsTheConnectionAliveAcrossRequests) {
     EXPECT_EQ(res.body(), R"({"jsonrpc":"2.0","id":null,"result":)" + std::to_string(i) + "}");
     EXPECT_TRUE(res.keep_alive());
   }
-  http::request<http::string_body> head{http::verb::head, "/health", 11};
-  head.prepare_payload();
-  http::write(socket, head);
-  boost::beast::flat_buffer buffer;
-  http::response_parser<http::empty_body> parser;
-  parser.skip(true);
-  http::read(socket, buffer, parser);
-  EXPECT_EQ(parser.get().result_int(), 200u);
-  EXPECT_EQ(parser.get()[http::field::content_length], "28");
+  auto health = head(socket, "/health");
+  EXPECT_EQ(health.result_int(), 200u);
+  EXPECT_EQ(health[http::field::content_length], "28");
+  auto after = exchange(socket, post_rpc(R"({"method":"echo","params":"ok"})"));
+  EXPECT_EQ(after.body(), R"({"jsonrpc":"2.0","id":null,"result":"ok"})");
+}
+
+TEST_F(HttpServer, ExplorerHeadSendsTheHeadersOfGetWithoutTheBody) {
+  tcp::socket socket = connect();
+  auto got = exchange(socket, http::request<http::string_body>{http::verb::get, "/explorer/", 11});
+  ASSERT_EQ(got.result_int(), 200u);
+  auto index = head(socket, "/explorer/");
+  EXPECT_EQ(index.result_int(), 200u);
+  EXPECT_EQ(index[http::field::content_length], std::to_string(got.body().size()));
+  EXPECT_EQ(index[http::field::content_type], "text/html; charset=utf-8");
+  // Nothing of a body followed: the next answer on the connection is read cleanly.
   auto after = exchange(socket, post_rpc(R"({"method":"echo","params":"ok"})"));
   EXPECT_EQ(after.body(), R"({"jsonrpc":"2.0","id":null,"result":"ok"})");
 }

@@ -69,5 +69,32 @@ TEST(TxMethods, FaucetRefusals) {
             "faucet is permanently disabled on Rilo Mainnet (chain_id=71400)");
 }
 
+TEST(TxMethods, MempoolListsPendingRowsInAdmissionOrder) {
+  RpcTestNode node;
+  EXPECT_EQ(node.answer("rilo_listMempool"), R"({"count":0,"txs":[]})");
+  const std::string from = test_key(0).address;
+  const std::string to = test_key(1).address;
+  std::vector<std::string> hashes;
+  std::vector<wire::SignedTransaction> txs;
+  for (std::uint64_t nonce = 0; nonce < 3; ++nonce) {
+    txs.push_back(signed_transfer(test_key(0), nonce, to, ONE_RILO + nonce));
+    hashes.push_back(hash_of(txs.back()));
+    ASSERT_TRUE(node.submit(txs.back()).ok());
+  }
+  EXPECT_EQ(node.answer("rilo_listMempool", R"({"limit":1})"),
+            R"({"count":3,"txs":[{"amountPulse":"1000000000000","feePulse":"100000000","from":)" +
+                json_text(from) + R"(,"kind":"Transfer","nonce":0,"to":)" + json_text(to) +
+                R"(,"txHash":)" + json_text(hashes[0]) + "}]}");
+  auto all = wire::json::parse(node.answer("rilo_listMempool")).value();
+  const auto& rows = all.find("txs")->as_array();
+  ASSERT_EQ(rows.size(), 3u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(wire::json::to_compact(*rows[i].find("txHash")), json_text(hashes[i]));
+  }
+  // Mined transactions leave the list.
+  node.extend(txs);
+  EXPECT_EQ(node.answer("rilo_listMempool"), R"({"count":0,"txs":[]})");
+}
+
 }  // namespace
 }  // namespace rilo::rpc

@@ -1,14 +1,24 @@
 // The questions the pages ask, each answered with the best method the node offers:
 // newer nodes can look blocks up by hash and list headers; older ones get a fallback.
 
+import { amountOf, partiesOf, txHash } from './tx_facts.js';
+
 const RECENT_BLOCKS_LIMIT = 100;
 const HEADERS_PER_CALL = 500;
+const PENDING_LIMIT = 100;
 
 /** The summary of a block that lists and charts use. */
 export function headerSummary(block) {
   const h = block.header;
   return { height: h.height, hash: block.hash, timestamp: h.timestamp, difficulty: h.difficulty,
     txCount: block.txs.length, minerAddress: h.miner_address };
+}
+
+/** The pending-list row of a whole transaction, shaped as rilo_listMempool writes it. */
+export function pendingRow(tx) {
+  const { from, to } = partiesOf(tx);
+  return { txHash: txHash(tx), kind: tx.payload.type, from, to, amountPulse: String(amountOf(tx) ?? ''),
+    feePulse: tx.payload.fee_pulse, nonce: tx.nonce };
 }
 
 /** Read-only questions to one node; every method rejects with the RpcError of a failed call. */
@@ -59,10 +69,15 @@ export class ChainReader {
     return this.rpc.call('rilo_getTx', { txHash });
   }
 
-  /** Transactions the node would mine next (its block template); [] when the mempool is empty. */
+  /**
+   * Pending transactions in admission order, as rows { txHash, kind, from, to, amountPulse, feePulse,
+   * nonce } (rilo_listMempool); older nodes give the transactions of their block template instead.
+   */
   async pendingTxs(mempoolCount) {
     if (!mempoolCount) return [];
-    return (await this.rpc.call('rilo_getBlockTemplate')).txs;
+    const listed = await this.rpc.callIfKnown('rilo_listMempool', { limit: PENDING_LIMIT });
+    if (listed !== undefined) return listed.txs;
+    return (await this.rpc.call('rilo_getBlockTemplate')).txs.map(pendingRow);
   }
 
   /** The channel record, or null. */

@@ -1,6 +1,6 @@
 // The transaction columns shared by the block, home and address pages.
 import { addressHref, el, hashView, txHref } from './dom.js';
-import { formatRilo } from './format.js';
+import { formatRilo, toPulse } from './format.js';
 import { amountOf, feeOf, kindLabel, partiesOf, txHash } from './tx_facts.js';
 
 /** Columns of a transaction table: [cell key, heading, class]. */
@@ -26,5 +26,17 @@ export function txCells(tx, hash = txHash(tx)) {
     to: hashView(to, { href: to && addressHref(to) }),
     amount: formatRilo(amountOf(tx)),
     fee: formatRilo(feeOf(tx)),
+  };
+}
+
+/** The cells of one pending-list row (ChainReader.pendingTxs). */
+export function pendingCells(row) {
+  return {
+    hash: hashView(row.txHash, { href: row.txHash && txHref(row.txHash) }),
+    kind: kindBadge(row.kind),
+    from: hashView(row.from, { href: row.from && addressHref(row.from) }),
+    to: hashView(row.to, { href: row.to && addressHref(row.to) }),
+    amount: formatRilo(toPulse(row.amountPulse)),
+    fee: formatRilo(toPulse(row.feePulse)),
   };
 }

@@ -3,8 +3,7 @@
 import { blockChart } from '../chart.js';
 import { addressHref, ageView, blockHref, el, fieldList, hashView, liveTable, section } from '../dom.js';
 import { formatCount, formatHashRate, formatInterval, formatRilo } from '../format.js';
-import { TX_COLUMNS, txCells } from '../tx_table.js';
-import { txHash } from '../tx_facts.js';
+import { TX_COLUMNS, pendingCells } from '../tx_table.js';
 
 const CHART_BLOCKS = 300;
 const MEAN_OVER_BLOCKS = 100;
@@ -52,7 +51,7 @@ export async function homePage({ reader, info }) {
   const chartBox = el('div', { class: 'chart-box' });
   const blocks = liveTable(BLOCK_COLUMNS, { keyOf: (h) => h.hash, cellsOf: blockCells, empty: 'No blocks yet.' });
   const pending = liveTable(TX_COLUMNS,
-    { keyOf: txHash, cellsOf: (tx) => txCells(tx), empty: 'The mempool is empty.' });
+    { keyOf: (row) => row.txHash, cellsOf: pendingCells, empty: 'The mempool is empty.' });
   const node = el('div', { class: 'page home' },
     section('Chain', overview),
     section('Recent blocks', chartBox),
@@ -75,7 +74,7 @@ export async function homePage({ reader, info }) {
     set('peers', el('span', { title: peers }, formatCount(snapshot.peerCount)), peers);
     set('minted', formatRilo(snapshot.totalMintedPulse));
     set('burned', formatRilo(snapshot.totalBurnedPulse));
-    // A block template is built for the pending list: only when the mempool or the tip moved.
+    // The pending list is asked for only when the mempool or the tip moved.
     const pendingKey = `${snapshot.tipHash}/${snapshot.mempoolCount}`;
     if (pendingKey !== shownPending) {
       pending.update(await reader.pendingTxs(snapshot.mempoolCount));
