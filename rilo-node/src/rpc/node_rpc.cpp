@@ -29,8 +29,9 @@ class NodeRpc final : public RpcNode {
   asio::awaitable<std::vector<state::Block>> recent_blocks(std::uint64_t count) override {
     co_return co_await node_->recent_blocks(count);
   }
-  asio::awaitable<std::vector<wire::SignedTransaction>> pending_transactions() override {
-    co_return co_await node_->pending_transactions();
+  asio::awaitable<std::vector<wire::SignedTransaction>> pending_concerning(
+      std::string address, std::size_t limit) override {
+    co_return co_await node_->pending_concerning(std::move(address), limit);
   }
   asio::awaitable<std::optional<wire::SignedTransaction>> pending_tx(Hash32 hash) override {
     co_return co_await node_->pending_tx(hash);

@@ -35,8 +35,9 @@ class RpcNode {
   // Stored blocks from the tip down, max(count, 1) heights, unreadable ones left out.
   virtual boost::asio::awaitable<std::vector<state::Block>> recent_blocks(std::uint64_t count) = 0;
 
-  // A copy of the pending transactions in admission order.
-  virtual boost::asio::awaitable<std::vector<wire::SignedTransaction>> pending_transactions() = 0;
+  // The last `limit` pending transactions concerning `address` (tx_direction), admission order.
+  virtual boost::asio::awaitable<std::vector<wire::SignedTransaction>> pending_concerning(
+      std::string address, std::size_t limit) = 0;
   // The first pending transaction of hash `hash`, or nothing.
   virtual boost::asio::awaitable<std::optional<wire::SignedTransaction>> pending_tx(
       Hash32 hash) = 0;

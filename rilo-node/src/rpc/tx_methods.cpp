@@ -119,7 +119,7 @@ asio::awaitable<MethodResult> list_address_txs(RpcNode& node, const json::Value&
   const std::string address(trim_unicode_whitespace(*text));
   const std::uint64_t limit = std::clamp<std::uint64_t>(
       count_param(params, "limit").value_or(HISTORY_DEFAULT), 1, HISTORY_MAX);
-  const auto pending = co_await node.pending_transactions();
+  const auto pending = co_await node.pending_concerning(address, limit);
   json::Value txs = json::Value::empty_array();
   collect(pending, address, nullptr, limit, txs);
   const std::uint64_t wanted = limit - txs.as_array().size();

@@ -61,7 +61,7 @@ inline std::string hash_of(const wire::SignedTransaction& tx) {
 // The next block on `state` with these transactions (those that apply), sealed.
 inline state::Block next_block(const state::ChainState& state, const std::string& miner,
                                std::vector<wire::SignedTransaction> txs = {},
-                               std::uint64_t timestamp = 1'800'000'000) {
+                               std::uint64_t timestamp = 1'790'000'000) {
   auto candidate = state.build_candidate_block(miner, std::move(txs), timestamp).value();
   seal_block(candidate.block);
   return std::move(candidate.block);
@@ -72,10 +72,12 @@ inline state::Block next_block(const state::ChainState& state, const std::string
 struct NodeFixture {
   explicit NodeFixture(bool with_genesis = true,
                        std::optional<std::string> miner_address = std::nullopt,
-                       std::uint64_t chain_id = TEST_CHAIN_ID, std::uint8_t seed = 1) {
+                       std::uint64_t chain_id = TEST_CHAIN_ID, std::uint8_t seed = 1,
+                       NodeLimits limits = {}) {
     node_ = Node::create({dir.str(), chain_id, seed_hex(seed), std::move(miner_address),
-                          with_genesis, false})
+                          with_genesis, false, limits})
                 .value();
+    node_->set_blocking_executor(rt.blocking_executor());
     rt.start();
   }
 
@@ -98,7 +100,7 @@ struct NodeFixture {
   AcceptOutcome accept(state::Block block) { return run(node_->accept_block(std::move(block))); }
   // Mines the next block on the committed state, with these transactions, and stores it.
   state::Block extend(std::vector<wire::SignedTransaction> txs = {},
-                      std::uint64_t timestamp = 1'800'000'000) {
+                      std::uint64_t timestamp = 1'790'000'000) {
     auto block = next_block(committed(), node_->miner_address(), std::move(txs), timestamp);
     auto stored = accept(block);
     EXPECT_TRUE(stored.ok() && stored.value()) << (stored.ok() ? "ignored" : stored.error());
