@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+
 #include "../support/test_node.hpp"
 #include "node/hash_chain_cache.hpp"
 #include "rilo/crypto/keccak.hpp"
+#include "runtime/task.hpp"
 
 namespace rilo::node {
 namespace {
@@ -112,6 +116,36 @@ TEST(CloseAdmission, RefusalsComeBeforeAnyHashing) {
   }
   EXPECT_EQ(node->hash_chains().misses(), 0u);
   EXPECT_TRUE(node.pending().empty());
+}
+
+// While a long chain of a close is hashed, the node answers other calls: the hashing holds no
+// lock. (Only the order of the two answers is checked, not how long either took.)
+TEST(CloseAdmission, ChainIsHashedWithNoLockHeld) {
+  NodeLimits limits;
+  limits.max_close_steps = 4'000'000;
+  NodeFixture node(true, std::nullopt, testing::TEST_CHAIN_ID, 1, limits);
+  TestChannel channel(node, 4'000'000'000u, 1, 1);
+  auto close = channel.close_revealing(std::string(64, 'c'), 4'000'000);
+  auto order =
+      node.run([](Node& n, wire::SignedTransaction tx) -> boost::asio::awaitable<std::string> {
+        std::atomic<bool> done{false};
+        std::string refusal;
+        auto ex = co_await boost::asio::this_coro::executor;
+        runtime::spawn_detached(ex,
+                                [](Node& n, wire::SignedTransaction tx, std::atomic<bool>& done,
+                                   std::string& refusal) -> boost::asio::awaitable<void> {
+                                  auto outcome = co_await n.submit_tx(std::move(tx), false);
+                                  refusal = outcome.ok() ? "admitted" : outcome.error();
+                                  done = true;
+                                }(n, std::move(tx), done, refusal));
+        co_await runtime::sleep_for(std::chrono::milliseconds(20));
+        (void)co_await n.chain_info();
+        const bool answered_first = !done.load();
+        while (!done.load()) co_await runtime::sleep_for(std::chrono::milliseconds(5));
+        co_return (answered_first ? "chain_info first; " : "close first; ") + refusal;
+      }(*node, close));
+  EXPECT_EQ(order, "chain_info first; hashchain verification failed");
+  EXPECT_EQ(node->hash_chains().misses(), 1u);
 }
 
 }  // namespace
