@@ -1,6 +1,3 @@
-// OutboundGossip: what the node's own producers put on the gossip channel for every peer
-// connection: a block its miner found (sent to peers as "NewBlock") or a transaction
-// admitted with announcing requested (sent as "NewTx"). Each connection gets its own copy.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +10,9 @@ namespace rilo::node {
 
 inline constexpr std::size_t GOSSIP_CAPACITY = 256;
 
+// OutboundGossip: what the node's own producers put on the gossip channel for every peer
+// connection: a block its miner found (sent to peers as "NewBlock") or a transaction
+// admitted with announcing requested (sent as "NewTx"). Each connection gets its own copy.
 using OutboundGossip = std::variant<state::Block, wire::SignedTransaction>;
 
 }  // namespace rilo::node

@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "node/tx_direction.hpp"
-#include "rilo/crypto/address.hpp"
 #include "rilo/state/apply_tx.hpp"
 #include "rilo/state/block_json_size.hpp"
 #include "rilo/state/state_journal.hpp"
 #include "rilo/wire/decimal.hpp"
 #include "rilo/wire/hex.hpp"
 #include "rilo/wire/preimage.hpp"
+#include "rilo/wire/signer.hpp"
 #include "rilo/wire/transaction.hpp"
 
 namespace rilo::node {
@@ -35,17 +35,6 @@ bool replay(state::ChainState& trial, const std::vector<wire::SignedTransaction>
   return time_dependent;
 }
 
-std::optional<std::string> sender_of(const wire::SignedTransaction& tx) {
-  if (const auto* t = std::get_if<wire::Transfer>(&tx.payload)) return t->sender;
-  if (const auto* o = std::get_if<wire::OpenChannel>(&tx.payload)) return o->sender;
-  // Channel closes and refunds name no sender: it is the signer's address.
-  auto key = wire::decode_hex(tx.public_key_hex);
-  if (!key.ok()) return std::nullopt;
-  auto address = crypto::derive_address_from_pubkey(*key);
-  if (!address.ok()) return std::nullopt;
-  return std::move(address).value();
-}
-
 std::uint64_t saturating_increment(std::uint64_t n) {
   return n == UINT64_MAX ? n : n + 1;
 }
@@ -62,7 +51,7 @@ Result<std::vector<std::string>, std::string> Mempool::admit(const AdmissionCont
                                                              wire::SignedTransaction tx) {
   auto hash = wire::tx_hash_hex(tx);
   if (!hash.ok()) return make_err(hash.error().display());
-  Entry entry{std::move(hash).value(), sender_of(tx), fee_of(tx), state::tx_json_size(tx),
+  Entry entry{std::move(hash).value(), wire::sender_of(tx), fee_of(tx), state::tx_json_size(tx),
               ctx.time};
   if (auto refusal = room_refusal(entry)) return make_err(std::move(*refusal));
   auto tried = try_on_trial(ctx, tx);
@@ -259,7 +248,7 @@ std::uint64_t pending_nonce_in(const std::vector<wire::SignedTransaction>& pendi
                                std::string_view address) {
   std::uint64_t next = 0;
   for (const auto& tx : pending) {
-    auto sender = sender_of(tx);
+    auto sender = wire::sender_of(tx);
     if (sender && *sender == address) next = std::max(next, saturating_increment(tx.nonce));
   }
   return next;

@@ -1,17 +1,3 @@
-// Mempool: the pending transactions in admission order (not persisted), guarded by the node's
-// mempool lock, bounded by the node's limits (limits.hpp): a byte and a count cap (the lowest
-// fee is evicted to make room for a higher one), a cap per sender, and an age after which a
-// transaction is dropped. Pending transactions are indexed by hash and by the addresses they
-// concern, so lookups read them in place.
-//
-// Besides the list it keeps a trial view for admission: the committed state with every
-// pending transaction replayed on it, at the trial height, so that a new admission only has
-// to apply the new transaction instead of replaying (and re-verifying) the whole list. The
-// view is tied to the committed state it was built from (PersistentChain::state_version), to
-// the exact list (version), and, when a pending transaction's outcome depends on the block
-// time (a channel refund compares it with the expiry), to the second it was built for. When
-// any of these differ it is rebuilt by a full replay, so admission answers are exactly those
-// of a full replay on every submission.
 #pragma once
 
 #include <cstddef>
@@ -53,6 +39,20 @@ struct AdmissionContext {
   const state::HashChainVerifier* chains = nullptr;
 };
 
+// Mempool: the pending transactions in admission order (not persisted), guarded by the node's
+// mempool lock, bounded by the node's limits (limits.hpp): a byte and a count cap (the lowest
+// fee is evicted to make room for a higher one), a cap per sender, and an age after which a
+// transaction is dropped. Pending transactions are indexed by hash and by the addresses they
+// concern, so lookups read them in place.
+//
+// Besides the list it keeps a trial view for admission: the committed state with every
+// pending transaction replayed on it, at the trial height, so that a new admission only has
+// to apply the new transaction instead of replaying (and re-verifying) the whole list. The
+// view is tied to the committed state it was built from (PersistentChain::state_version), to
+// the exact list (version), and, when a pending transaction's outcome depends on the block
+// time (a channel refund compares it with the expiry), to the second it was built for. When
+// any of these differ it is rebuilt by a full replay, so admission answers are exactly those
+// of a full replay on every submission.
 class Mempool {
  public:
   explicit Mempool(NodeLimits limits = {}) : limits_(limits) {}

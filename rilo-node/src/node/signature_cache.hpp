@@ -1,15 +1,3 @@
-// SignatureCache: a state::SignatureVerifier that remembers which signatures verified.
-//
-// A pending transaction is checked at admission, again whenever the mempool's trial view is
-// rebuilt after a block, again when the miner builds a candidate and again when the block is
-// accepted. The cache answers the repeats. Only positive answers are kept, under the key
-// SHA3-256(len(message) || message || len(signature) || signature || len(public key) ||
-// public key) with 8-byte big-endian lengths, so a hit means that exactly these bytes
-// verified before: a signature that would not verify can never be accepted from the cache.
-// Refusals are always recomputed.
-//
-// Bounded: at most `capacity` entries; when full, the oldest entry is dropped first.
-// Thread-safe: lookups and inserts hold a mutex; the verification itself runs unlocked.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +12,18 @@ namespace rilo::node {
 
 inline constexpr std::size_t SIGNATURE_CACHE_CAPACITY = 100'000;
 
+// SignatureCache: a state::SignatureVerifier that remembers which signatures verified.
+//
+// A pending transaction is checked at admission, again whenever the mempool's trial view is
+// rebuilt after a block, again when the miner builds a candidate and again when the block is
+// accepted. The cache answers the repeats. Only positive answers are kept, under the key
+// SHA3-256(len(message) || message || len(signature) || signature || len(public key) ||
+// public key) with 8-byte big-endian lengths, so a hit means that exactly these bytes
+// verified before: a signature that would not verify can never be accepted from the cache.
+// Refusals are always recomputed.
+//
+// Bounded: at most `capacity` entries; when full, the oldest entry is dropped first.
+// Thread-safe: lookups and inserts hold a mutex; the verification itself runs unlocked.
 class SignatureCache final : public state::SignatureVerifier {
  public:
   explicit SignatureCache(std::size_t capacity = SIGNATURE_CACHE_CAPACITY);

@@ -1,12 +1,3 @@
-// run_bootnode_connector: keeps one outbound connection to each configured bootnode.
-//
-// One independent dialling loop per address, started in list order on its own strand; the
-// function returns at once. Each loop, for ever: resolve the address text ("host:port", a
-// name or a literal address, IPv6 literals in square brackets), connect to the first resolved
-// address that accepts, subscribe a gossip receiver, run handle_peer_stream with the address
-// text exactly as configured as the peer label, and after the connection ends, or after a
-// failed resolution or connection (never reported), sleep `redial_delay` and dial again.
-// Two entries for the same address make two loops and two connections.
 #pragma once
 
 #include <boost/asio/any_io_executor.hpp>
@@ -32,6 +23,15 @@ struct BootnodeOptions {
   std::function<bool()> keep_dialling;
 };
 
+// run_bootnode_connector: keeps one outbound connection to each configured bootnode.
+//
+// One independent dialling loop per address, started in list order on its own strand; the
+// function returns at once. Each loop, for ever: resolve the address text ("host:port", a
+// name or a literal address, IPv6 literals in square brackets), connect to the first resolved
+// address that accepts, subscribe a gossip receiver, run handle_peer_stream with the address
+// text exactly as configured as the peer label, and after the connection ends, or after a
+// failed resolution or connection (never reported), sleep `redial_delay` and dial again.
+// Two entries for the same address make two loops and two connections.
 void run_bootnode_connector(const boost::asio::any_io_executor& executor,
                             std::vector<std::string> addresses, std::shared_ptr<PeerNode> node,
                             BootnodeOptions options = {});

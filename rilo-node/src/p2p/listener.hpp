@@ -1,12 +1,3 @@
-// run_p2p_listener: accepts inbound peer connections until the acceptor is closed.
-//
-// Each accepted connection gets a fresh gossip receiver, the remote address as its peer label
-// ("127.0.0.1:5000", "[::1]:5000") and its own strand, and runs handle_peer_stream as an
-// independent task. There is no limit on connections and no check for duplicate peers.
-//
-// A failed accept is retried; after a failure other than a connection that was aborted
-// before it could be accepted (for example when the process is out of file descriptors) the
-// listener first pauses `accept_error_pause`, so a lasting failure does not spin a core.
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
@@ -28,6 +19,15 @@ struct ListenerOptions {
   std::function<void(const boost::system::error_code&)> on_accept_error;
 };
 
+// run_p2p_listener: accepts inbound peer connections until the acceptor is closed.
+//
+// Each accepted connection gets a fresh gossip receiver, the remote address as its peer label
+// ("127.0.0.1:5000", "[::1]:5000") and its own strand, and runs handle_peer_stream as an
+// independent task. There is no limit on connections and no check for duplicate peers.
+//
+// A failed accept is retried; after a failure other than a connection that was aborted
+// before it could be accepted (for example when the process is out of file descriptors) the
+// listener first pauses `accept_error_pause`, so a lasting failure does not spin a core.
 boost::asio::awaitable<void> run_p2p_listener(boost::asio::ip::tcp::acceptor& acceptor,
                                               std::shared_ptr<PeerNode> node,
                                               ListenerOptions options = {});
