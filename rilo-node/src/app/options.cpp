@@ -64,6 +64,22 @@ std::vector<std::string> parse_list(std::string_view s) {
   return items;
 }
 
+// The node's limits, one option each; a bad number restores the default.
+void apply_limit(node::NodeLimits& l, std::string_view name, const std::string& value) {
+  const node::NodeLimits defaults;
+  auto number = parse_number(value);
+  if (name == "--max-close-steps") l.max_close_steps = number.value_or(defaults.max_close_steps);
+  if (name == "--max-block-bytes") l.max_block_bytes = number.value_or(defaults.max_block_bytes);
+  if (name == "--mempool-max-bytes")
+    l.mempool_max_bytes = number.value_or(defaults.mempool_max_bytes);
+  if (name == "--mempool-max-count")
+    l.mempool_max_count = number.value_or(defaults.mempool_max_count);
+  if (name == "--mempool-max-per-sender")
+    l.max_pending_per_sender = number.value_or(defaults.max_pending_per_sender);
+  if (name == "--mempool-expiry")
+    l.mempool_expiry_secs = number.value_or(defaults.mempool_expiry_secs);
+}
+
 void apply_value(NodeOptions& o, std::string_view name, const std::string& value) {
   if (name == "--threads") return;  // accepted for compatibility; the runtime sizes itself
   if (name == "--data-dir") o.data_dir = value;
@@ -75,11 +91,18 @@ void apply_value(NodeOptions& o, std::string_view name, const std::string& value
     o.block_pace_secs = parse_number(value).value_or(DEFAULT_BLOCK_PACE_SECS);
   if (name == "--miner-address") o.miner_address = value;
   if (name == "--miner-seed-hex") o.miner_seed_hex = value;
+  apply_limit(o.limits, name, value);
 }
 
-constexpr std::array<std::string_view, 9> VALUE_OPTIONS = {
-    "--threads",    "--data-dir",   "--chain-id",      "--bootnodes",     "--rpc-listen",
-    "--p2p-listen", "--block-pace", "--miner-address", "--miner-seed-hex"};
+constexpr std::array<std::string_view, 15> VALUE_OPTIONS = {
+    "--threads",           "--data-dir",
+    "--chain-id",          "--bootnodes",
+    "--rpc-listen",        "--p2p-listen",
+    "--block-pace",        "--miner-address",
+    "--miner-seed-hex",    "--max-close-steps",
+    "--max-block-bytes",   "--mempool-max-bytes",
+    "--mempool-max-count", "--mempool-max-per-sender",
+    "--mempool-expiry"};
 
 bool takes_value(std::string_view arg) {
   for (auto name : VALUE_OPTIONS)

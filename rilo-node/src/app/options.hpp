@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "node/limits.hpp"
+
 namespace rilo::app {
 
 inline constexpr std::uint64_t DEFAULT_CHAIN_ID = 71401;
@@ -25,6 +27,7 @@ struct NodeOptions {
   std::uint64_t block_pace_secs = DEFAULT_BLOCK_PACE_SECS;
   std::optional<std::string> miner_address;
   std::optional<std::string> miner_seed_hex;
+  node::NodeLimits limits;  // --max-close-steps, --max-block-bytes, --mempool-*
 
   bool operator==(const NodeOptions&) const = default;
 };

@@ -69,12 +69,14 @@ asio::awaitable<void> serve_peers(asio::ip::tcp::acceptor acceptor,
 asio::awaitable<int> run_node(NodeOptions options, runtime::Runtime& runtime) {
   auto created =
       node::Node::create({options.data_dir, options.chain_id, options.miner_seed_hex,
-                          options.miner_address, options.bootnodes.empty(), options.mining});
+                          options.miner_address, options.bootnodes.empty(), options.mining,
+                          options.limits});
   if (!created.ok()) {
     // The message keeps its historical wording: scripts match it.
     co_return fatal("failed to initialize NodeShared", debug_text(created.error()));
   }
   std::shared_ptr<node::Node> node = std::move(created).value();
+  node->set_blocking_executor(runtime.blocking_executor());
   std::cout << banner(options, *node) << std::endl;
 
   auto executor = runtime.executor();

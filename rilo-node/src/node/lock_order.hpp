@@ -38,7 +38,8 @@ struct AllGuards {
 
 class NodeLocks {
  public:
-  explicit NodeLocks(PersistentChain store) : chain_(ChainRecords{std::move(store), {}}) {}
+  explicit NodeLocks(PersistentChain store, NodeLimits limits = {})
+      : chain_(ChainRecords{std::move(store), {}}), mempool_(limits) {}
 
   // The chain lock; the first of the three, never taken while holding another.
   boost::asio::awaitable<ChainGuard> chain() { return chain_.lock(); }

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "node/tx_direction.hpp"
 #include "rilo/state/apply_tx.hpp"
+#include "rilo/state/block_json_size.hpp"
 #include "rilo/state/state_journal.hpp"
+#include "rilo/wire/decimal.hpp"
 #include "rilo/wire/hex.hpp"
 #include "rilo/wire/preimage.hpp"
 #include "rilo/wire/signer.hpp"
@@ -23,11 +26,11 @@ bool outcome_depends_on_time(const wire::SignedTransaction& tx) {
 // Applies the pending transactions in order; those that no longer apply are passed over.
 // Returns whether any applied transaction's outcome depends on the time.
 bool replay(state::ChainState& trial, const std::vector<wire::SignedTransaction>& pending,
-            std::uint64_t height, std::uint64_t time, const state::SignatureVerifier* verifier) {
+            const AdmissionContext& ctx) {
   bool time_dependent = false;
   for (const auto& tx : pending) {
     time_dependent = time_dependent || outcome_depends_on_time(tx);
-    (void)trial.apply_tx(tx, height, time, verifier);
+    (void)trial.apply_tx(tx, ctx.height, ctx.time, ctx.signatures, ctx.chains);
   }
   return time_dependent;
 }
@@ -36,28 +39,91 @@ std::uint64_t saturating_increment(std::uint64_t n) {
   return n == UINT64_MAX ? n : n + 1;
 }
 
-}  // namespace
-
-Result<void, state::StateError> Mempool::admit(const state::ChainState& committed,
-                                               std::uint64_t chain_version,
-                                               wire::SignedTransaction tx, std::uint64_t height,
-                                               std::uint64_t time,
-                                               const state::SignatureVerifier* verifier) {
-  auto tried = view_enabled_ ? admit_on_view(committed, chain_version, tx, height, time, verifier)
-                             : admit_by_full_replay(committed, tx, height, time, verifier);
-  if (!tried.ok()) return tried;
-  txs_.push_back(std::move(tx));
-  ++version_;
-  if (view_) view_->mempool_version = version_;  // the view already holds the new one
-  return {};
+// An unreadable fee counts as 0: such a transaction is refused by apply_tx anyway.
+u128 fee_of(const wire::SignedTransaction& tx) {
+  auto fee = wire::parse_u128_decimal(wire::payload_fee_text(tx.payload));
+  return fee.ok() ? fee.value() : 0;
 }
 
-Result<void, state::StateError> Mempool::admit_by_full_replay(
-    const state::ChainState& committed, const wire::SignedTransaction& tx, std::uint64_t height,
-    std::uint64_t time, const state::SignatureVerifier* verifier) {
-  state::ChainState trial = committed;
-  replay(trial, txs_, height, time, verifier);
-  auto applied = trial.apply_tx(tx, height, time, verifier);
+}  // namespace
+
+Result<std::vector<std::string>, std::string> Mempool::admit(const AdmissionContext& ctx,
+                                                             wire::SignedTransaction tx) {
+  auto hash = wire::tx_hash_hex(tx);
+  if (!hash.ok()) return make_err(hash.error().display());
+  Entry entry{std::move(hash).value(), wire::sender_of(tx), fee_of(tx), state::tx_json_size(tx),
+              ctx.time};
+  if (auto refusal = room_refusal(entry)) return make_err(std::move(*refusal));
+  auto tried = try_on_trial(ctx, tx);
+  if (!tried.ok()) return make_err(tried.error().display());
+  append(std::move(tx), std::move(entry));
+  if (view_) view_->mempool_version = version_;  // the view already holds the new one
+  return evict_to_caps();
+}
+
+std::optional<std::string> Mempool::room_refusal(const Entry& entry) const {
+  if (entry.sender) {
+    auto it = per_sender_.find(*entry.sender);
+    if (it != per_sender_.end() && it->second >= limits_.max_pending_per_sender) {
+      return "too many pending transactions from " + *entry.sender + " (limit " +
+             std::to_string(limits_.max_pending_per_sender) + ")";
+    }
+  }
+  if (entry.bytes > limits_.mempool_max_bytes) {
+    return "transaction too large for the mempool: " + std::to_string(entry.bytes) +
+           " bytes, limit " + std::to_string(limits_.mempool_max_bytes);
+  }
+  const bool full =
+      txs_.size() >= limits_.mempool_max_count || bytes_ + entry.bytes > limits_.mempool_max_bytes;
+  if (!full || entries_.empty()) return std::nullopt;
+  u128 lowest = entries_.front().fee;
+  for (const auto& kept : entries_) lowest = std::min(lowest, kept.fee);
+  if (entry.fee > lowest) return std::nullopt;
+  return "mempool full: fee not above the lowest kept (" + wire::format_u128(lowest) + " pulse)";
+}
+
+std::vector<std::string> Mempool::evict_to_caps() {
+  const std::size_t newest = txs_.size() - 1;  // the one just admitted stays
+  std::vector<bool> drop(txs_.size(), false);
+  std::size_t count = txs_.size();
+  std::size_t bytes = bytes_;
+  while (count > limits_.mempool_max_count || bytes > limits_.mempool_max_bytes) {
+    std::optional<std::size_t> victim;
+    // Lowest fee first; among equal fees the latest admitted, so older ones keep their place.
+    for (std::size_t i = 0; i < newest; ++i) {
+      if (!drop[i] && (!victim || entries_[i].fee <= entries_[*victim].fee)) victim = i;
+    }
+    if (!victim) break;
+    drop[*victim] = true;
+    --count;
+    bytes -= entries_[*victim].bytes;
+  }
+  if (count == txs_.size()) return {};
+  std::size_t position = 0;
+  return retain([&](const Entry&) { return !drop[position++]; });
+}
+
+Result<state::ClosePrecheck, state::StateError> Mempool::precheck_close(
+    const AdmissionContext& ctx, const wire::SignedTransaction& tx) {
+  if (!view_enabled_) {
+    state::ChainState trial = ctx.committed;
+    replay(trial, txs_, ctx);
+    return state::precheck_close(trial, tx, ctx.signatures);
+  }
+  refresh_view(ctx);
+  return state::precheck_close(view_->state, tx, ctx.signatures);
+}
+
+Result<void, state::StateError> Mempool::try_on_trial(const AdmissionContext& ctx,
+                                                      const wire::SignedTransaction& tx) {
+  return view_enabled_ ? admit_on_view(ctx, tx) : admit_by_full_replay(ctx, tx);
+}
+
+Result<void, state::StateError> Mempool::admit_by_full_replay(const AdmissionContext& ctx,
+                                                              const wire::SignedTransaction& tx) {
+  state::ChainState trial = ctx.committed;
+  replay(trial, txs_, ctx);
+  auto applied = trial.apply_tx(tx, ctx.height, ctx.time, ctx.signatures, ctx.chains);
   if (!applied.ok()) return make_err(std::move(applied).error());
   return {};
 }
@@ -68,32 +134,109 @@ bool Mempool::view_is_current(std::uint64_t chain_version, std::uint64_t height,
          view_->height == height && (!view_->time || *view_->time == time);
 }
 
-Result<void, state::StateError> Mempool::admit_on_view(const state::ChainState& committed,
-                                                       std::uint64_t chain_version,
-                                                       const wire::SignedTransaction& tx,
-                                                       std::uint64_t height, std::uint64_t time,
-                                                       const state::SignatureVerifier* verifier) {
-  if (!view_is_current(chain_version, height, time)) {
-    TrialView fresh{committed, chain_version, version_, height, std::nullopt};
-    if (replay(fresh.state, txs_, height, time, verifier)) fresh.time = time;
-    view_ = std::move(fresh);
-  }
+void Mempool::refresh_view(const AdmissionContext& ctx) {
+  if (view_is_current(ctx.chain_version, ctx.height, ctx.time)) return;
+  TrialView fresh{ctx.committed, ctx.chain_version, version_, ctx.height, std::nullopt};
+  if (replay(fresh.state, txs_, ctx)) fresh.time = ctx.time;
+  view_ = std::move(fresh);
+}
+
+Result<void, state::StateError> Mempool::admit_on_view(const AdmissionContext& ctx,
+                                                       const wire::SignedTransaction& tx) {
+  refresh_view(ctx);
   state::StateJournal journal(view_->state);
-  auto applied = journal.apply_tx(tx, height, time, verifier);
+  auto applied = journal.apply_tx(tx, ctx.height, ctx.time, ctx.signatures, ctx.chains);
   if (!applied.ok()) return make_err(std::move(applied).error());  // journal rolls back
   journal.commit();
-  if (outcome_depends_on_time(tx)) view_->time = time;
+  if (outcome_depends_on_time(tx)) view_->time = ctx.time;
   return {};
 }
 
 void Mempool::remove_mined(const std::set<std::string, std::less<>>& mined) {
-  auto gone = [&](const wire::SignedTransaction& tx) {
-    auto hash = wire::tx_hash_hex(tx);
-    return !hash.ok() || mined.count(*hash) != 0;
-  };
-  const auto before = txs_.size();
-  txs_.erase(std::remove_if(txs_.begin(), txs_.end(), gone), txs_.end());
-  if (txs_.size() != before) ++version_;
+  (void)retain([&](const Entry& entry) { return mined.count(entry.hash_hex) == 0; });
+}
+
+std::vector<std::string> Mempool::expire(std::uint64_t now) {
+  return retain([&](const Entry& entry) {
+    return now < entry.admitted_at || now - entry.admitted_at < limits_.mempool_expiry_secs;
+  });
+}
+
+template <typename Keep>
+std::vector<std::string> Mempool::retain(Keep keep) {
+  std::vector<std::string> removed;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < txs_.size(); ++i) {
+    if (!keep(entries_[i])) {
+      removed.push_back(std::move(entries_[i].hash_hex));
+      continue;
+    }
+    if (kept != i) {
+      txs_[kept] = std::move(txs_[i]);
+      entries_[kept] = std::move(entries_[i]);
+    }
+    ++kept;
+  }
+  if (removed.empty()) return removed;
+  txs_.resize(kept);
+  entries_.resize(kept);
+  ++version_;  // the trial view no longer matches the list
+  reindex();
+  return removed;
+}
+
+void Mempool::append(wire::SignedTransaction tx, Entry entry) {
+  txs_.push_back(std::move(tx));
+  entries_.push_back(std::move(entry));
+  ++version_;
+  index_at(txs_.size() - 1);
+}
+
+void Mempool::reindex() {
+  by_hash_.clear();
+  by_address_.clear();
+  per_sender_.clear();
+  bytes_ = 0;
+  for (std::size_t i = 0; i < txs_.size(); ++i) index_at(i);
+}
+
+void Mempool::index_at(std::size_t i) {
+  const Entry& entry = entries_[i];
+  by_hash_.emplace(entry.hash_hex, i);
+  for (auto& address : concerned_addresses(txs_[i])) {
+    auto& positions = by_address_[address];
+    if (positions.empty() || positions.back() != i) positions.push_back(i);  // a self transfer
+  }
+  if (entry.sender) ++per_sender_[*entry.sender];
+  bytes_ += entry.bytes;
+}
+
+const wire::SignedTransaction* Mempool::find(std::string_view hash_hex) const {
+  auto it = by_hash_.find(std::string(hash_hex));
+  return it == by_hash_.end() ? nullptr : &txs_[it->second];
+}
+
+std::vector<wire::SignedTransaction> Mempool::concerning(std::string_view address,
+                                                         std::size_t limit) const {
+  auto it = by_address_.find(std::string(address));
+  if (it == by_address_.end()) return {};
+  const auto& positions = it->second;
+  const std::size_t first = positions.size() > limit ? positions.size() - limit : 0;
+  std::vector<wire::SignedTransaction> out;
+  out.reserve(positions.size() - first);
+  for (std::size_t k = first; k < positions.size(); ++k) out.push_back(txs_[positions[k]]);
+  return out;
+}
+
+std::uint64_t Mempool::next_nonce_of(std::string_view address) const {
+  auto it = by_address_.find(std::string(address));
+  if (it == by_address_.end()) return 0;
+  std::uint64_t next = 0;
+  for (std::size_t i : it->second) {
+    const auto& sender = entries_[i].sender;
+    if (sender && *sender == address) next = std::max(next, saturating_increment(txs_[i].nonce));
+  }
+  return next;
 }
 
 void Mempool::set_trial_view_enabled(bool enabled) {

@@ -1,16 +1,21 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "node/limits.hpp"
 #include "rilo/common/result.hpp"
+#include "rilo/common/types.hpp"
 #include "rilo/state/chain_state.hpp"
+#include "rilo/state/close_precheck.hpp"
+#include "rilo/state/hash_chain_verifier.hpp"
 #include "rilo/state/signature_verifier.hpp"
-#include "rilo/state/state_error.hpp"
 #include "rilo/wire/transaction.hpp"
 
 namespace rilo::node {
@@ -23,8 +28,22 @@ struct TrialView {
   std::optional<std::uint64_t> time;  // set when the view is only right for this block time
 };
 
-// Mempool: the pending transactions in admission order (no size limit, no expiry, not
-// persisted), guarded by the node's mempool lock.
+// Where admission tries a transaction: the committed state (version `chain_version`) at the
+// trial height and time, with the verifiers for signatures and hash chains (nullptr: plain).
+struct AdmissionContext {
+  const state::ChainState& committed;
+  std::uint64_t chain_version = 0;
+  std::uint64_t height = 0;
+  std::uint64_t time = 0;
+  const state::SignatureVerifier* signatures = nullptr;
+  const state::HashChainVerifier* chains = nullptr;
+};
+
+// Mempool: the pending transactions in admission order (not persisted), guarded by the node's
+// mempool lock, bounded by the node's limits (limits.hpp): a byte and a count cap (the lowest
+// fee is evicted to make room for a higher one), a cap per sender, and an age after which a
+// transaction is dropped. Pending transactions are indexed by hash and by the addresses they
+// concern, so lookups read them in place.
 //
 // Besides the list it keeps a trial view for admission: the committed state with every
 // pending transaction replayed on it, at the trial height, so that a new admission only has
@@ -36,41 +55,80 @@ struct TrialView {
 // of a full replay on every submission.
 class Mempool {
  public:
+  explicit Mempool(NodeLimits limits = {}) : limits_(limits) {}
+
   const std::vector<wire::SignedTransaction>& transactions() const { return txs_; }
   std::size_t size() const { return txs_.size(); }
   bool empty() const { return txs_.empty(); }
+  // Compact JSON bytes of the pending transactions together.
+  std::size_t bytes() const { return bytes_; }
   // Changes with every change of the list.
   std::uint64_t version() const { return version_; }
 
-  // Tries `tx` after every pending transaction on the committed state (version
-  // `chain_version`) at the trial height and time; on success appends it. On refusal nothing
-  // changes and the transaction's error is returned. `verifier` checks the signatures of the
-  // new transaction and of any replayed one (nullptr: plain verification).
-  Result<void, state::StateError> admit(const state::ChainState& committed,
-                                        std::uint64_t chain_version, wire::SignedTransaction tx,
-                                        std::uint64_t height, std::uint64_t time,
-                                        const state::SignatureVerifier* verifier = nullptr);
+  // Tries `tx` after every pending transaction (see AdmissionContext); on success appends it,
+  // stamped with ctx.time, and returns the hashes evicted to make room (lowest fee first). On
+  // refusal nothing changes and the text says why: the sender's cap, "mempool full: …" when
+  // its fee is not above the lowest kept, or the transaction's StateError.
+  Result<std::vector<std::string>, std::string> admit(const AdmissionContext& ctx,
+                                                      wire::SignedTransaction tx);
+
+  // precheck_close for `tx` on the trial view (rebuilt when stale, as admit would).
+  Result<state::ClosePrecheck, state::StateError> precheck_close(const AdmissionContext& ctx,
+                                                                 const wire::SignedTransaction& tx);
 
   // Keeps, in order, the transactions whose hash can be computed and is not in `mined`.
   void remove_mined(const std::set<std::string, std::less<>>& mined);
+  // Drops the transactions admitted limits.mempool_expiry_secs or more before `now`; their
+  // hashes.
+  std::vector<std::string> expire(std::uint64_t now);
+
+  // The pending transaction of hex hash `hash_hex` (lower case), or nullptr.
+  const wire::SignedTransaction* find(std::string_view hash_hex) const;
+  // The last `limit` pending transactions concerning `address` (tx_direction), in admission
+  // order.
+  std::vector<wire::SignedTransaction> concerning(std::string_view address,
+                                                  std::size_t limit) const;
+  // One more than the highest nonce among the pending transactions sent by `address`, or 0
+  // (pending_nonce_in on the whole list, from the index).
+  std::uint64_t next_nonce_of(std::string_view address) const;
 
   // With the trial view disabled every admission replays the whole list on a fresh copy of
   // the committed state (the benchmarks compare both ways).
   void set_trial_view_enabled(bool enabled);
 
  private:
-  Result<void, state::StateError> admit_by_full_replay(const state::ChainState& committed,
-                                                       const wire::SignedTransaction& tx,
-                                                       std::uint64_t height, std::uint64_t time,
-                                                       const state::SignatureVerifier* verifier);
-  Result<void, state::StateError> admit_on_view(const state::ChainState& committed,
-                                                std::uint64_t chain_version,
-                                                const wire::SignedTransaction& tx,
-                                                std::uint64_t height, std::uint64_t time,
-                                                const state::SignatureVerifier* verifier);
-  bool view_is_current(std::uint64_t chain_version, std::uint64_t height, std::uint64_t time) const;
+  struct Entry {
+    std::string hash_hex;
+    std::optional<std::string> sender;
+    u128 fee = 0;
+    std::size_t bytes = 0;
+    std::uint64_t admitted_at = 0;
+  };
 
+  Result<void, state::StateError> try_on_trial(const AdmissionContext& ctx,
+                                               const wire::SignedTransaction& tx);
+  Result<void, state::StateError> admit_by_full_replay(const AdmissionContext& ctx,
+                                                       const wire::SignedTransaction& tx);
+  Result<void, state::StateError> admit_on_view(const AdmissionContext& ctx,
+                                                const wire::SignedTransaction& tx);
+  void refresh_view(const AdmissionContext& ctx);
+  bool view_is_current(std::uint64_t chain_version, std::uint64_t height, std::uint64_t time) const;
+  std::optional<std::string> room_refusal(const Entry& entry) const;
+  std::vector<std::string> evict_to_caps();
+  void append(wire::SignedTransaction tx, Entry entry);
+  // Keeps the entries `keep` says yes to; returns the hashes of the others.
+  template <typename Keep>
+  std::vector<std::string> retain(Keep keep);
+  void reindex();
+  void index_at(std::size_t position);
+
+  NodeLimits limits_;
   std::vector<wire::SignedTransaction> txs_;
+  std::vector<Entry> entries_;  // beside txs_, same positions
+  std::unordered_map<std::string, std::size_t> by_hash_;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_address_;
+  std::unordered_map<std::string, std::size_t> per_sender_;
+  std::size_t bytes_ = 0;
   std::uint64_t version_ = 0;
   std::optional<TrialView> view_;
   bool view_enabled_ = true;

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <exception>
 
+#include "node/block_precheck.hpp"
 #include "node/miner.hpp"
+#include "rilo/state/block_checks.hpp"
 #include "rilo/state/block_json_size.hpp"
 #include "rilo/state/candidate.hpp"
 #include "rilo/state/reward.hpp"
@@ -44,6 +46,14 @@ std::set<std::string, std::less<>> tx_hashes_of(const state::Block& block) {
   return hashes;
 }
 
+// The admission's trial: the block after the tip, at `time`.
+AdmissionContext trial_context(const PersistentChain& store, std::uint64_t time,
+                               const state::SignatureVerifier* signatures,
+                               const state::HashChainVerifier* chains) {
+  return AdmissionContext{
+      store.state(), store.state_version(), store.state().height + 1, time, signatures, chains};
+}
+
 ChainTip tip_of(const PersistentChain& chain) {
   const auto& state = chain.state();
   return ChainTip{state.chain_id, state.height, state.tip_hash, chain.has_any_blocks()};
@@ -51,8 +61,10 @@ ChainTip tip_of(const PersistentChain& chain) {
 
 }  // namespace
 
-Node::Node(PersistentChain store, crypto::KeyPair key, std::string miner_address, bool mining)
-    : locks_(std::move(store)),
+Node::Node(PersistentChain store, crypto::KeyPair key, std::string miner_address, bool mining,
+           NodeLimits limits)
+    : limits_(limits),
+      locks_(std::move(store), limits),
       key_(std::move(key)),
       miner_address_(std::move(miner_address)),
       mining_(mining) {}
@@ -66,7 +78,7 @@ Result<std::shared_ptr<Node>, std::string> Node::create(const NodeSettings& sett
       settings.create_genesis ? std::optional<std::string>(address) : std::nullopt);
   if (!store.ok()) return make_err(std::move(store).error());
   return std::make_shared<Node>(std::move(store).value(), std::move(key).value(),
-                                std::move(address), settings.mining);
+                                std::move(address), settings.mining, settings.limits);
 }
 
 asio::awaitable<wire::json::Value> Node::chain_info() {
@@ -102,13 +114,13 @@ asio::awaitable<AccountView> Node::account(std::string address) {
   const state::ChainState& state = chain->store.state();
   AccountView view{state.chain_id, state.get_balance(address), state.get_nonce(address), 0};
   auto mempool = co_await locks_.mempool_within(chain);
-  view.pending_nonce = pending_nonce_in(mempool->transactions(), address);
+  view.pending_nonce = mempool->next_nonce_of(address);
   co_return view;
 }
 
 asio::awaitable<std::uint64_t> Node::pending_nonce(std::string address) {
   auto mempool = co_await locks_.mempool();
-  co_return pending_nonce_in(mempool->transactions(), address);
+  co_return mempool->next_nonce_of(address);
 }
 
 asio::awaitable<std::optional<state::Block>> Node::block_at(std::uint64_t height) {
@@ -150,17 +162,30 @@ asio::awaitable<std::vector<state::ChannelState>> Node::channels_newest_first(st
   co_return out;
 }
 
+asio::awaitable<std::vector<wire::SignedTransaction>> Node::pending_concerning(std::string address,
+                                                                               std::size_t limit) {
+  auto mempool = co_await locks_.mempool();
+  co_return mempool->concerning(address, limit);
+}
+
 asio::awaitable<std::vector<wire::SignedTransaction>> Node::pending_transactions() {
   auto mempool = co_await locks_.mempool();
   co_return mempool->transactions();
 }
 
-asio::awaitable<std::optional<wire::SignedTransaction>> Node::pending_tx(Hash32 hash) {
+asio::awaitable<PendingHead> Node::pending_head(std::size_t limit) {
   auto mempool = co_await locks_.mempool();
-  for (const auto& tx : mempool->transactions()) {
-    auto h = wire::tx_hash(tx);
-    if (h.ok() && h.value() == hash) co_return tx;
-  }
+  const auto& all = mempool->transactions();
+  PendingHead head;
+  head.count = all.size();
+  head.txs.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(limit, all.size())));
+  co_return head;
+}
+
+asio::awaitable<std::optional<wire::SignedTransaction>> Node::pending_tx(Hash32 hash) {
+  const std::string hash_hex = wire::to_hex(hash);
+  auto mempool = co_await locks_.mempool();
+  if (const auto* tx = mempool->find(hash_hex)) co_return *tx;
   co_return std::nullopt;
 }
 
@@ -194,27 +219,56 @@ asio::awaitable<Result<std::string, std::string>> Node::submit_tx(wire::SignedTr
   std::optional<wire::SignedTransaction> announcement;
   if (announce) announcement = tx;
 
+  if (auto refused = co_await prepare_close(tx)) co_return make_err(std::move(*refused));
   {
     auto chain = co_await locks_.chain();
     PersistentChain& store = chain->store;
     if (store.seen_tx_hashes().count(hash_hex) != 0) co_return hash_hex;
-    const state::ChainState& committed = store.state();
-    const std::uint64_t trial_height = committed.height + 1;
-    const std::uint64_t trial_time = unix_time_now();
-
+    const std::uint64_t time = now();
     auto mempool = co_await locks_.mempool_within(chain);
-    auto admitted = mempool->admit(committed, store.state_version(), std::move(tx), trial_height,
-                                   trial_time, &signatures_);
+    forget(store, mempool->expire(time));
+    auto admitted =
+        mempool->admit(trial_context(store, time, &signatures_, &chains_), std::move(tx));
     metrics().record_tx(admitted.ok());
-    if (!admitted.ok()) co_return make_err(admitted.error().display());
+    if (!admitted.ok()) co_return make_err(std::move(admitted).error());
     // Recorded and appended before either lock is released: a block accepted meanwhile
     // prunes it, and a conflicting admission is tried after it.
     store.seen_tx_hashes().insert(hash_hex);
+    forget(store, admitted.value());
   }
   search_interrupt_.mempool_changed();
 
   if (announcement) gossip_.send(OutboundGossip(std::move(*announcement), origin));
   co_return hash_hex;
+}
+
+asio::awaitable<std::optional<std::string>> Node::prepare_close(const wire::SignedTransaction& tx) {
+  if (!std::holds_alternative<wire::CloseChannel>(tx.payload)) co_return std::nullopt;
+  std::optional<state::HashChainClaim> claim;
+  {
+    auto chain = co_await locks_.chain();
+    auto mempool = co_await locks_.mempool_within(chain);
+    auto checked =
+        mempool->precheck_close(trial_context(chain->store, now(), &signatures_, &chains_), tx);
+    if (!checked.ok()) co_return checked.error().display();
+    claim = checked->chain;
+  }
+  if (!claim || chains_.known(claim->root, claim->preimage, claim->steps)) co_return std::nullopt;
+  if (claim->steps > limits_.max_close_steps) {
+    co_return "channel close of " + std::to_string(claim->steps) +
+        " steps is above this node's limit of " + std::to_string(limits_.max_close_steps);
+  }
+  auto verify = [this, c = *claim] { return chains_.verify(c.root, c.preimage, c.steps); };
+  if (blocking_) {
+    (void)co_await runtime::run_blocking(*blocking_, std::move(verify));
+  } else {
+    (void)verify();
+  }
+  co_return std::nullopt;  // admission, under the locks, finds the answer in the cache
+}
+
+void Node::forget(PersistentChain& store, const std::vector<std::string>& hashes) {
+  for (const auto& hash : hashes) store.seen_tx_hashes().erase(hash);
 }
 
 asio::awaitable<AcceptOutcome> Node::accept_block(state::Block block, BlockSource source,
@@ -244,9 +298,13 @@ asio::awaitable<AcceptOutcome> Node::apply_to_chain(const state::Block& block) {
   auto chain = co_await locks_.chain();
   PersistentChain& store = chain->store;
   if (store.has_any_blocks() && block.header.height <= store.state().height) co_return false;
+  const std::uint64_t next_height = store.has_any_blocks() ? store.state().height + 1 : 0;
+  if (auto refused = precheck_block(block, store.state(), next_height, now())) {
+    co_return make_err(std::move(refused->text));
+  }
   // The change is kept only once the block is stored, so a failed write leaves the
   // committed state as the store knows it.
-  auto saved = store.apply_and_save_block(block, &signatures_);
+  auto saved = store.apply_and_save_block(block, &signatures_, &chains_);
   if (!saved.ok()) co_return make_err(std::move(saved).error());
   co_return true;
 }
@@ -269,16 +327,19 @@ asio::awaitable<std::uint64_t> Node::accept_blocks(std::vector<state::Block> blo
 }
 
 asio::awaitable<Result<state::Block, std::string>> Node::block_template(std::string miner,
-                                                                        std::uint64_t timestamp) {
+                                                                        std::uint64_t now) {
   std::vector<wire::SignedTransaction> offered;
+  auto chain = co_await locks_.chain();
   {
-    auto mempool = co_await locks_.mempool();
+    auto mempool = co_await locks_.mempool_within(chain);
+    forget(chain->store, mempool->expire(now));
     offered = mempool->transactions();
   }
-  auto chain = co_await locks_.chain();
-  // The shared cache spares re-verifying signatures already checked at admission.
-  auto candidate = chain->store.state().build_candidate_block(miner, std::move(offered), timestamp,
-                                                              &signatures_);
+  const state::ChainState& committed = chain->store.state();
+  // The shared caches spare re-verifying signatures and hash chains checked at admission.
+  auto candidate = committed.build_candidate_block(miner, std::move(offered),
+                                                   state::next_block_timestamp(committed, now),
+                                                   &signatures_, &chains_, limits_.max_block_bytes);
   if (!candidate.ok()) co_return make_err(candidate.error().display());
   co_return std::move(candidate->block);
 }
@@ -302,7 +363,7 @@ asio::awaitable<Result<state::Block, std::string>> Node::mine_and_accept_block(
     // Armed before the template is read, so a block or transaction landing while it is built
     // already counts against it.
     search_interrupt_.begin(saturating_deadline(pace));
-    auto candidate = co_await block_template(miner_address_, unix_time_now());
+    auto candidate = co_await block_template(miner_address_, now());
     if (!candidate.ok()) co_return make_err(std::move(candidate).error());
     auto search = [this,
                    b = std::move(candidate).value()]() mutable -> std::optional<state::Block> {

@@ -20,6 +20,8 @@
 
 #include "node/chain_indexes.hpp"
 #include "node/gossip.hpp"
+#include "node/hash_chain_cache.hpp"
+#include "node/limits.hpp"
 #include "node/lock_order.hpp"
 #include "node/metrics.hpp"
 #include "node/search_interrupt.hpp"
@@ -50,6 +52,7 @@ struct NodeSettings {
   std::optional<std::string> miner_address;  // none: the key's address
   bool create_genesis = false;               // a genesis block for an empty store
   bool mining = false;
+  NodeLimits limits{};  // the policy limits of limits.hpp
 };
 
 // The committed chain as a peer connection sees it.
@@ -63,6 +66,12 @@ struct ChainTip {
   std::uint64_t next_height() const { return has_any_blocks ? height + 1 : 0; }
 };
 
+// The oldest pending transactions and the size of the whole mempool.
+struct PendingHead {
+  std::vector<wire::SignedTransaction> txs;
+  std::size_t count = 0;
+};
+
 // One account as the committed state and the mempool see it, read together.
 struct AccountView {
   std::uint64_t chain_id = 0;
@@ -71,6 +80,9 @@ struct AccountView {
   std::uint64_t pending_nonce = 0;  // one more than its highest pending nonce, or 0
 };
 
+// Current Unix time in whole seconds (never below 0).
+std::uint64_t unix_time_now();
+
 class Node {
  public:
   // The key from the seed (parse_miner_seed) or system randomness, the miner address, then
@@ -78,7 +90,16 @@ class Node {
   // failure is returned as its text; nothing is left open on failure.
   static Result<std::shared_ptr<Node>, std::string> create(const NodeSettings& settings);
 
-  Node(PersistentChain store, crypto::KeyPair key, std::string miner_address, bool mining);
+  Node(PersistentChain store, crypto::KeyPair key, std::string miner_address, bool mining,
+       NodeLimits limits = {});
+
+  // Where long hash chains of channel closes are verified at admission (no lock held); until
+  // set, on the admitting task's own thread. Set before the node is shared.
+  void set_blocking_executor(boost::asio::any_io_executor blocking) { blocking_ = blocking; }
+  // The clock of admission (trial time, expiry), block acceptance and the miner (default
+  // unix_time_now). Set before the node is shared.
+  void set_clock_for_tests(std::function<std::uint64_t()> clock) { clock_ = std::move(clock); }
+  const NodeLimits& limits() const { return limits_; }
 
   // Fixed after creation: the node's own key (faucet payments), the address its blocks
   // credit (taken as given, not validated) and whether it mines.
@@ -117,8 +138,14 @@ class Node {
   boost::asio::awaitable<std::vector<state::ChannelState>> channels_newest_first(
       std::uint64_t limit);
 
+  // The last `limit` pending transactions concerning `address` (tx_direction), admission order.
+  boost::asio::awaitable<std::vector<wire::SignedTransaction>> pending_concerning(
+      std::string address, std::size_t limit);
   // A copy of the pending transactions in admission order.
   boost::asio::awaitable<std::vector<wire::SignedTransaction>> pending_transactions();
+  // The first `limit` pending transactions in admission order, and how many are pending; copies
+  // no more than `limit` of them.
+  boost::asio::awaitable<PendingHead> pending_head(std::size_t limit);
   // The first pending transaction of hash `hash`, or nothing.
   boost::asio::awaitable<std::optional<wire::SignedTransaction>> pending_tx(Hash32 hash);
   // Where `hash` is in the stored chain (ChainIndexes::find_confirmed), or nothing.
@@ -133,13 +160,17 @@ class Node {
 
   // Admission: the transaction's hash, or the refusal text (nothing changes on refusal). A
   // hash admitted before is answered at once. Chain and mempool are held until it is
-  // appended, so no block or other admission slips in between. With `announce` a newly
-  // admitted transaction goes on the gossip channel tagged with `origin`.
+  // appended, so no block or other admission slips in between. A channel close is first
+  // prechecked, refused above limits().max_close_steps, and its hash chain verified with no
+  // lock held. Transactions expired or evicted to make room are forgotten (they may come
+  // again). With `announce` a newly admitted transaction goes on the gossip channel tagged
+  // with `origin`.
   boost::asio::awaitable<Result<std::string, std::string>> submit_tx(
       wire::SignedTransaction tx, bool announce, GossipOrigin origin = OWN_ORIGIN);
 
   // Block acceptance: stored (true), ignored (false: has blocks and not above the tip), or
-  // the refusal text ("block apply failed: …" or the store's). A failed write leaves the
+  // the refusal text ("block apply failed: …" or the store's). Body against tx_root and
+  // timestamp (precheck_block) are checked before it is applied. A failed write leaves the
   // committed state as the store knows it. The block's transactions then leave the mempool,
   // the outcome is counted in the metrics under `source`, and a stored block goes on the
   // gossip channel tagged with `origin`.
@@ -151,10 +182,11 @@ class Node {
   boost::asio::awaitable<std::uint64_t> accept_blocks(std::vector<state::Block> blocks,
                                                       GossipOrigin origin = OWN_ORIGIN);
 
-  // The candidate block for `miner` at `timestamp`: a copy of the mempool, then the committed
-  // state; nonce 0. The assembly error's text on failure.
+  // The candidate block for `miner` at next_block_timestamp(committed, now), at most
+  // limits().max_block_bytes of JSON: expired transactions dropped, then a copy of the
+  // mempool; nonce 0. The assembly error's text on failure.
   boost::asio::awaitable<Result<state::Block, std::string>> block_template(std::string miner,
-                                                                           std::uint64_t timestamp);
+                                                                           std::uint64_t now);
   // One miner cycle: the template for the miner address at the current time, the nonce
   // search on `blocking` without any lock, then block acceptance (which announces it); the
   // stored block is returned. A search is given up and the template built again when the tip
@@ -181,6 +213,8 @@ class Node {
   runtime::Broadcast<OutboundGossip>& gossip() { return gossip_; }
   // The signature cache used by admission, templates and acceptance (locks itself).
   SignatureCache& signatures() { return signatures_; }
+  // The hash-chain cache used likewise (locks itself).
+  HashChainCache& hash_chains() { return chains_; }
   // The locks themselves, for tests and benchmarks that stage races or inject faults.
   NodeLocks& locks_for_tests() { return locks_; }
 
@@ -190,12 +224,23 @@ class Node {
   boost::asio::awaitable<AcceptOutcome> store_block(const state::Block& block, BlockSource source);
   // The chain half of store_block: stored (true), ignored (false) or the refusal text.
   boost::asio::awaitable<AcceptOutcome> apply_to_chain(const state::Block& block);
+  std::uint64_t now() const { return clock_(); }
+  // Before a close is admitted: its precheck on the trial view, the steps limit, then its
+  // chain verified into the cache outside every lock. The refusal text, or nothing.
+  boost::asio::awaitable<std::optional<std::string>> prepare_close(
+      const wire::SignedTransaction& tx);
+  // Forgets hashes dropped from the mempool so that they may be admitted again.
+  static void forget(PersistentChain& store, const std::vector<std::string>& hashes);
 
+  const NodeLimits limits_;
   NodeLocks locks_;
   runtime::Broadcast<OutboundGossip> gossip_{GOSSIP_CAPACITY};
   SignatureCache signatures_;
+  HashChainCache chains_;
   SearchInterrupt search_interrupt_;
   std::atomic<bool> sync_round_finished_{false};
+  std::optional<boost::asio::any_io_executor> blocking_;
+  std::function<std::uint64_t()> clock_ = unix_time_now;
   const crypto::KeyPair key_;
   const std::string miner_address_;
   const bool mining_;
@@ -217,8 +262,5 @@ wire::json::Value build_chain_info(const NodeSnapshotInputs& in);
 // The start-up seed: hex with an optional lower-case "0x", exactly 32 bytes; else the
 // failure text.
 Result<Hash32, std::string> parse_miner_seed(std::string_view text);
-
-// Current Unix time in whole seconds (never below 0).
-std::uint64_t unix_time_now();
 
 }  // namespace rilo::node

@@ -97,9 +97,10 @@ Result<void, std::string> PersistentChain::save_block_and_state(const state::Blo
 }
 
 Result<void, std::string> PersistentChain::apply_and_save_block(
-    const state::Block& block, const state::SignatureVerifier* verifier) {
+    const state::Block& block, const state::SignatureVerifier* verifier,
+    const state::HashChainVerifier* chains) {
   state::StateJournal journal(state_);  // rolls back unless committed below
-  auto applied = journal.apply_block(block, verifier);
+  auto applied = journal.apply_block(block, verifier, chains);
   if (!applied.ok()) return make_err("block apply failed: " + applied.error().display());
   auto written = write_block_and_state(block, state_);
   if (!written.ok()) return written;

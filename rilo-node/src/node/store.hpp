@@ -15,6 +15,7 @@
 #include "rilo/common/result.hpp"
 #include "rilo/state/block.hpp"
 #include "rilo/state/chain_state.hpp"
+#include "rilo/state/hash_chain_verifier.hpp"
 #include "rilo/state/signature_verifier.hpp"
 
 namespace rocksdb {
@@ -92,7 +93,8 @@ class PersistentChain {
   // Applies the block to the committed state and saves both as save_block_and_state does;
   // "block apply failed: {error}" or the store's text, the state unchanged, on failure.
   Result<void, std::string> apply_and_save_block(const state::Block& block,
-                                                 const state::SignatureVerifier* verifier);
+                                                 const state::SignatureVerifier* verifier,
+                                                 const state::HashChainVerifier* chains = nullptr);
 
   // Reads never fail visibly: a missing or unreadable block is simply left out, and all are
   // empty while has_any_blocks() is false.

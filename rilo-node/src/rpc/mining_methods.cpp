@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "node/limits.hpp"
 #include "rilo/state/block.hpp"
+#include "rilo/state/block_json_size.hpp"
 #include "rpc/params.hpp"
 
 namespace rilo::rpc {
@@ -19,6 +21,12 @@ asio::awaitable<MethodResult> get_block_template(RpcNode& node, const json::Valu
 asio::awaitable<MethodResult> submit_block(RpcNode& node, const json::Value& params) {
   auto block = state::block_from_value(params);
   if (!block.ok()) co_return make_err(std::move(block).error());
+  // A block no peer frame can carry would split the network: it is not taken at all.
+  const std::size_t bytes = state::block_json_size(block.value());
+  if (bytes > node::MAX_RELAY_BLOCK_BYTES) {
+    co_return make_err("block too large to relay: " + std::to_string(bytes) + " bytes, limit " +
+                       std::to_string(node::MAX_RELAY_BLOCK_BYTES));
+  }
   const std::uint64_t height = block.value().header.height;
   std::string hash = block.value().hash;
   auto outcome = co_await node.submit_block(std::move(block).value());

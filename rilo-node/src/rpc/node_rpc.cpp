@@ -37,8 +37,12 @@ class NodeRpc final : public RpcNode {
   asio::awaitable<std::optional<state::Block>> block_by_hash(Hash32 hash) override {
     co_return co_await node_->block_by_hash(hash);
   }
-  asio::awaitable<std::vector<wire::SignedTransaction>> pending_transactions() override {
-    co_return co_await node_->pending_transactions();
+  asio::awaitable<node::PendingHead> pending_head(std::size_t limit) override {
+    co_return co_await node_->pending_head(limit);
+  }
+  asio::awaitable<std::vector<wire::SignedTransaction>> pending_concerning(
+      std::string address, std::size_t limit) override {
+    co_return co_await node_->pending_concerning(std::move(address), limit);
   }
   asio::awaitable<std::optional<wire::SignedTransaction>> pending_tx(Hash32 hash) override {
     co_return co_await node_->pending_tx(hash);

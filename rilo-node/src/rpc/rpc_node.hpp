@@ -40,8 +40,11 @@ class RpcNode {
   // The stored block whose hash is `hash`, or nothing.
   virtual boost::asio::awaitable<std::optional<state::Block>> block_by_hash(Hash32 hash) = 0;
 
-  // A copy of the pending transactions in admission order.
-  virtual boost::asio::awaitable<std::vector<wire::SignedTransaction>> pending_transactions() = 0;
+  // The first `limit` pending transactions in admission order, and the mempool's size.
+  virtual boost::asio::awaitable<node::PendingHead> pending_head(std::size_t limit) = 0;
+  // The last `limit` pending transactions concerning `address` (tx_direction), admission order.
+  virtual boost::asio::awaitable<std::vector<wire::SignedTransaction>> pending_concerning(
+      std::string address, std::size_t limit) = 0;
   // The first pending transaction of hash `hash`, or nothing.
   virtual boost::asio::awaitable<std::optional<wire::SignedTransaction>> pending_tx(
       Hash32 hash) = 0;

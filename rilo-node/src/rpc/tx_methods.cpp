@@ -143,7 +143,7 @@ asio::awaitable<MethodResult> list_address_txs(RpcNode& node, const json::Value&
   const std::string address(trim_unicode_whitespace(*text));
   const std::uint64_t limit = std::clamp<std::uint64_t>(
       count_param(params, "limit").value_or(HISTORY_DEFAULT), 1, HISTORY_MAX);
-  const auto pending = co_await node.pending_transactions();
+  const auto pending = co_await node.pending_concerning(address, limit);
   json::Value txs = json::Value::empty_array();
   collect(pending, address, nullptr, limit, txs);
   const std::uint64_t wanted = limit - txs.as_array().size();
@@ -161,11 +161,11 @@ asio::awaitable<MethodResult> list_address_txs(RpcNode& node, const json::Value&
 asio::awaitable<MethodResult> list_mempool(RpcNode& node, const json::Value& params) {
   const std::uint64_t limit =
       std::min(count_param(params, "limit").value_or(MEMPOOL_LIST_DEFAULT), MEMPOOL_LIST_MAX);
-  const auto pending = co_await node.pending_transactions();
+  const auto pending = co_await node.pending_head(limit);
   json::Value txs = json::Value::empty_array();
-  for (std::size_t i = 0; i < pending.size() && i < limit; ++i) txs.push(pending_row(pending[i]));
+  for (const auto& tx : pending.txs) txs.push(pending_row(tx));
   json::Value out = json::Value::empty_object();
-  out.add("count", json::Value::from_u64(pending.size()));
+  out.add("count", json::Value::from_u64(pending.count));
   out.add("txs", std::move(txs));
   co_return out;
 }

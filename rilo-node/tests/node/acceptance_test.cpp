@@ -2,6 +2,7 @@
 
 #include "../support/test_node.hpp"
 #include "rilo/state/apply_block.hpp"
+#include "rilo/state/block_checks.hpp"
 #include "rilo/state/genesis.hpp"
 
 namespace rilo::node {
@@ -103,6 +104,93 @@ TEST(Acceptance, FailedStoreLeavesCommittedStateAndMempoolUnchanged) {
   ASSERT_TRUE(stored.ok());
   EXPECT_TRUE(stored.value());
   EXPECT_TRUE(node.pending().empty());
+}
+
+constexpr std::uint64_t NOW = 1'790'000'000;
+
+// A node whose clock reads NOW, with blocks dated NOW - 100, NOW - 50, NOW - 10.
+struct TimedNode {
+  TimedNode() {
+    node->set_clock_for_tests([] { return NOW; });
+    for (std::uint64_t age : {100u, 50u, 10u}) node.extend({}, NOW - age);
+  }
+  NodeFixture node;
+};
+
+TEST(Acceptance, BlockTimestampsAreBoundByTheClockAndTheMedian) {
+  TimedNode timed;
+  auto& node = timed.node;
+  const auto median = state::median_recent_timestamp(node.committed()).value();
+  const std::string prefix = "block apply failed: block timestamp ";
+  struct Case {
+    std::uint64_t timestamp;
+    std::string refusal;  // empty: stored
+  };
+  const std::vector<Case> cases = {
+      {NOW + 121, prefix + std::to_string(NOW + 121) +
+                      " is more than 120 s ahead of the local clock (" + std::to_string(NOW) + ")"},
+      {1'000'000'000'000, prefix + "1000000000000 is more than 120 s ahead of the local clock (" +
+                              std::to_string(NOW) + ")"},
+      {0, prefix + "0 is below the median of recent blocks (" + std::to_string(median) + ")"},
+      {median - 1, prefix + std::to_string(median - 1) + " is below the median of recent blocks (" +
+                       std::to_string(median) + ")"},
+      {NOW + 120, ""},
+      {median, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.timestamp);
+    const state::ChainState before = node.committed();
+    auto outcome = node.accept(next_block(before, test_key(0).address, {}, c.timestamp));
+    if (c.refusal.empty()) {
+      ASSERT_TRUE(outcome.ok()) << outcome.error();
+      EXPECT_TRUE(outcome.value());
+    } else {
+      ASSERT_FALSE(outcome.ok());
+      EXPECT_EQ(outcome.error(), c.refusal);
+      EXPECT_EQ(node.committed(), before);
+    }
+  }
+}
+
+TEST(Acceptance, BlockAheadOfTheClockPassesOnceTheClockCatchesUp) {
+  TimedNode timed;
+  auto& node = timed.node;
+  auto early = next_block(node.committed(), test_key(0).address, {}, NOW + 300);
+  ASSERT_FALSE(node.accept(early).ok());
+  node->set_clock_for_tests([] { return NOW + 180; });
+  auto stored = node.accept(early);
+  ASSERT_TRUE(stored.ok()) << stored.error();
+  EXPECT_TRUE(stored.value());
+}
+
+TEST(Acceptance, TemplateNeverDatesBelowTheMedian) {
+  TimedNode timed;
+  auto& node = timed.node;
+  const auto median = state::median_recent_timestamp(node.committed()).value();
+  for (std::uint64_t clock : {NOW, median - 1000}) {
+    auto block = node.run(node->block_template(test_key(1).address, clock));
+    ASSERT_TRUE(block.ok()) << block.error();
+    EXPECT_EQ(block->header.timestamp, std::max(clock, median));
+  }
+}
+
+TEST(Acceptance, BodyThatDoesNotGiveTheHeaderRootIsRefused) {
+  NodeFixture node;
+  node.extend({signed_transfer(test_key(0), 0, test_key(1).address, 5'000'000'000)});
+  const state::ChainState before = node.committed();
+  auto block = next_block(before, test_key(0).address,
+                          {signed_transfer(test_key(0), 1, test_key(2).address, 1000),
+                           signed_transfer(test_key(1), 0, test_key(2).address, 1000)});
+  ASSERT_EQ(block.txs.size(), 2u);
+  auto reordered = block;
+  std::swap(reordered.txs[0], reordered.txs[1]);
+  ASSERT_TRUE(state::ChainState(before).apply_block(reordered).ok());  // apply alone misses it
+  auto refused = node.accept(reordered);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(),
+            "block apply failed: block validation error: tx_root does not match its transactions");
+  EXPECT_EQ(node.committed(), before);
+  EXPECT_TRUE(node.accept(block).value());
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ struct NetworkNode {
                  .value()),
         peer(node_peer(node)),
         acceptor(rt.io_context()) {
+    // Test blocks are dated at the fixtures' fixed time, which may lie ahead of the real clock.
+    node->set_clock_for_tests([] { return ::rilo::testing::TEST_BLOCK_TIME; });
     rt.start();
     redial.redial_delay = std::chrono::milliseconds(100);
     redial.keep_dialling = [this] { return dialling.load(); };

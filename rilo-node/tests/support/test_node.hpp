@@ -14,14 +14,14 @@
 #include "node/miner.hpp"
 #include "node/node.hpp"
 #include "rilo/crypto/keys.hpp"
-#include "rilo/state/candidate.hpp"
-#include "rilo/wire/decimal.hpp"
-#include "rilo/wire/hex.hpp"
 #include "rilo/state/apply_tx.hpp"
+#include "rilo/state/candidate.hpp"
 #include "rilo/testing/blocks.hpp"
-#include "rilo/wire/preimage.hpp"
 #include "rilo/testing/keys.hpp"
 #include "rilo/testing/transactions.hpp"
+#include "rilo/wire/decimal.hpp"
+#include "rilo/wire/hex.hpp"
+#include "rilo/wire/preimage.hpp"
 #include "runtime/runtime.hpp"
 #include "temp_dir.hpp"
 
@@ -56,10 +56,14 @@ using ::rilo::testing::next_block;
 struct NodeFixture {
   explicit NodeFixture(bool with_genesis = true,
                        std::optional<std::string> miner_address = std::nullopt,
-                       std::uint64_t chain_id = TEST_CHAIN_ID, std::uint8_t seed = 1) {
+                       std::uint64_t chain_id = TEST_CHAIN_ID, std::uint8_t seed = 1,
+                       NodeLimits limits = {}) {
     node_ = Node::create({dir.str(), chain_id, seed_hex(seed), std::move(miner_address),
-                          with_genesis, false})
+                          with_genesis, false, limits})
                 .value();
+    node_->set_blocking_executor(rt.blocking_executor());
+    // The test blocks are dated TEST_BLOCK_TIME; a real clock behind it would refuse them.
+    node_->set_clock_for_tests([] { return ::rilo::testing::TEST_BLOCK_TIME; });
     rt.start();
   }
 

@@ -1,0 +1,30 @@
+// Node-side policy limits: what this node lets into its mempool and puts in its own blocks.
+// None of them changes which blocks are valid; a block from a peer is judged by the consensus
+// rules alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace rilo::node {
+
+// The largest block a peer frame can carry (16 MiB); a bigger one could never be relayed.
+inline constexpr std::size_t MAX_RELAY_BLOCK_BYTES = 16u << 20;
+
+struct NodeLimits {
+  // Hash-chain steps a channel close may ask for to enter the mempool (about 50 ms of Keccak).
+  std::uint64_t max_close_steps = 100'000;
+  // Compact JSON bytes of the blocks this node assembles (templates and its miner).
+  std::size_t max_block_bytes = 8u << 20;
+  // The mempool's caps: compact JSON bytes and count of pending transactions.
+  std::size_t mempool_max_bytes = 64u << 20;
+  std::size_t mempool_max_count = 50'000;
+  // Pending transactions one sender may have chained in the mempool.
+  std::size_t max_pending_per_sender = 64;
+  // Seconds a transaction may stay pending before it is dropped.
+  std::uint64_t mempool_expiry_secs = 24 * 60 * 60;
+
+  bool operator==(const NodeLimits&) const = default;
+};
+
+}  // namespace rilo::node
