@@ -25,6 +25,9 @@ struct NodeOptions {
   std::uint64_t block_pace_secs = DEFAULT_BLOCK_PACE_SECS;
   std::optional<std::string> miner_address;
   std::optional<std::string> miner_seed_hex;
+  bool quiet = false;         // --quiet: no event lines on standard error
+  bool show_help = false;     // --help or -h: print the usage text and exit
+  bool show_version = false;  // --version: print the version and exit
 
   bool operator==(const NodeOptions&) const = default;
 };

@@ -20,6 +20,7 @@
 #include "node/gossip.hpp"
 #include "node/lock_order.hpp"
 #include "node/signature_cache.hpp"
+#include "node/sync_status.hpp"
 #include "rilo/common/result.hpp"
 #include "rilo/common/types.hpp"
 #include "rilo/crypto/keys.hpp"
@@ -158,6 +159,8 @@ class Node {
   runtime::Broadcast<OutboundGossip>& gossip() { return gossip_; }
   // The signature cache used by admission, templates and acceptance (locks itself).
   SignatureCache& signatures() { return signatures_; }
+  // Peer heights and the rate of blocks stored from peers (locks itself).
+  SyncStatus& sync_status() { return sync_; }
   // The locks themselves, for tests and benchmarks that stage races or inject faults.
   NodeLocks& locks_for_tests() { return locks_; }
 
@@ -165,6 +168,7 @@ class Node {
   NodeLocks locks_;
   runtime::Broadcast<OutboundGossip> gossip_{GOSSIP_CAPACITY};
   SignatureCache signatures_;
+  SyncStatus sync_;
   const crypto::KeyPair key_;
   const std::string miner_address_;
   const bool mining_;

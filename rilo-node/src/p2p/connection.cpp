@@ -1,5 +1,6 @@
 #include "p2p/connection.hpp"
 
+#include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
 #include <string>
@@ -77,6 +78,14 @@ boost::asio::awaitable<void> run_peer_writer(std::shared_ptr<PeerStream> stream,
 
 enum class Next { keep_reading, stop };
 
+// What one connection remembers about its peer for the events it reports. Touched only on
+// the connection's strand.
+struct PeerSession {
+  std::string label;
+  bool greeted = false;           // a greeting on our chain arrived
+  bool refusal_reported = false;  // its chain was reported as not extending ours
+};
+
 // Synchronisation is pulled by the receiving side: it asks from its next height whenever the
 // peer may have more. A failed request is ignored; the reader notices a dead stream on its
 // next read.
@@ -85,55 +94,85 @@ asio::awaitable<void> request_from(PeerStream& stream, std::uint64_t height) {
   (void)co_await stream.send(std::move(request));
 }
 
-asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, Hello hello) {
+asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession& session,
+                                 Hello hello) {
   const ChainTip tip = co_await node.chain_tip();
-  if (hello.chain_id != tip.chain_id) co_return Next::stop;
+  if (hello.chain_id != tip.chain_id) {
+    co_await node.report(PeerOnOtherChain{session.label, hello.chain_id, tip.chain_id});
+    co_return Next::stop;
+  }
+  session.greeted = true;
+  co_await node.report(PeerGreeted{session.label, hello.height});
   // The peer's tip hash plays no part: a peer at or above our next height may have more.
   if (hello.height >= tip.next_height()) co_await request_from(stream, tip.next_height());
   co_return Next::keep_reading;
 }
 
-asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, GetBlocks request) {
+asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession&,
+                                 GetBlocks request) {
   const auto blocks = co_await node.blocks_from(request.from_height, MAX_BLOCKS_PER_ANSWER);
   BlocksAnswer answer = write_blocks_answer(blocks);
   const auto error = co_await stream.send_payload(std::move(answer.payload));
   co_return error ? Next::stop : Next::keep_reading;
 }
 
-asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, Blocks answer) {
-  if (answer.blocks.empty()) co_return Next::keep_reading;
-  const std::uint64_t last_height = answer.blocks.back().header.height;
-  const std::size_t stored = co_await node.accept_blocks(std::move(answer.blocks));
-  if (stored > 0) co_await request_from(stream, last_height + 1);
-  co_return Next::keep_reading;
+// Blocks that were offered at our next height and not stored do not extend our chain; said
+// once per connection.
+asio::awaitable<void> report_refusal(PeerNode& node, PeerSession& session,
+                                     std::uint64_t first_height) {
+  if (session.refusal_reported) co_return;
+  const ChainTip tip = co_await node.chain_tip();
+  if (first_height != tip.next_height()) co_return;
+  session.refusal_reported = true;
+  co_await node.report(PeerChainRefused{session.label, first_height});
 }
 
-asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, NewBlock announce) {
-  const ChainTip tip = co_await node.chain_tip();
-  const std::uint64_t next_height = tip.next_height();
-  if (announce.block.header.height > next_height) {
-    // A gap: pull what is missing instead; the announced block comes along with it.
-    co_await request_from(stream, next_height);
+asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession& session,
+                                 Blocks answer) {
+  if (answer.blocks.empty()) co_return Next::keep_reading;
+  const std::uint64_t last_height = answer.blocks.back().header.height;
+  std::uint64_t first_height = last_height;
+  for (const auto& block : answer.blocks)
+    first_height = std::min(first_height, block.header.height);
+  const std::size_t stored = co_await node.accept_blocks(std::move(answer.blocks));
+  if (stored > 0) {
+    co_await node.report(BlocksFromPeer{session.label, stored, first_height, last_height});
+    co_await request_from(stream, last_height + 1);
   } else {
-    co_await node.accept_block(std::move(announce.block));
+    co_await report_refusal(node, session, first_height);
   }
   co_return Next::keep_reading;
 }
 
-asio::awaitable<Next> on_message(PeerStream&, PeerNode& node, NewTx announce) {
+asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession& session,
+                                 NewBlock announce) {
+  const ChainTip tip = co_await node.chain_tip();
+  const std::uint64_t next_height = tip.next_height();
+  const std::uint64_t height = announce.block.header.height;
+  if (height > next_height) {
+    // A gap: pull what is missing instead; the announced block comes along with it.
+    co_await request_from(stream, next_height);
+  } else if (co_await node.accept_block(std::move(announce.block))) {
+    co_await node.report(BlocksFromPeer{session.label, 1, height, height});
+  }
+  co_return Next::keep_reading;
+}
+
+asio::awaitable<Next> on_message(PeerStream&, PeerNode& node, PeerSession&, NewTx announce) {
   co_await node.admit_peer_tx(std::move(announce.tx));
   co_return Next::keep_reading;
 }
 
 asio::awaitable<void> run_peer_reader(std::shared_ptr<PeerStream> stream,
-                                      std::shared_ptr<PeerNode> node) {
+                                      std::shared_ptr<PeerNode> node,
+                                      std::shared_ptr<PeerSession> session) {
   for (;;) {
     auto frame = co_await read_frame(stream->socket());
     if (!frame) break;
     auto message = read_message(*frame);
     if (!message) continue;
     const Next next = co_await std::visit(
-        [&](auto& m) { return on_message(*stream, *node, std::move(m)); }, *message);
+        [&](auto& m) { return on_message(*stream, *node, *session, std::move(m)); }, *message);
     if (next == Next::stop) break;
   }
   stream->close();
@@ -158,10 +197,12 @@ asio::awaitable<void> handle_peer_stream(asio::ip::tcp::socket socket, std::stri
   if (!co_await greet(socket, *node)) co_return;
   co_await node->mark_peer_connected(peer_label, true);
   auto stream = std::make_shared<PeerStream>(std::move(socket));
-  auto reader = run_peer_reader(stream, node);
+  auto session = std::make_shared<PeerSession>(PeerSession{peer_label});
+  auto reader = run_peer_reader(stream, node, session);
   auto writer = run_peer_writer(stream, std::move(gossip));
   (void)co_await runtime::wait_first(std::move(reader), std::move(writer));
   co_await node->mark_peer_connected(peer_label, false);
+  if (session->greeted) co_await node->report(PeerLeft{peer_label});
 }
 
 }  // namespace rilo::p2p

@@ -13,6 +13,7 @@
 
 #include "node/gossip.hpp"
 #include "node/node.hpp"
+#include "p2p/peer_event.hpp"
 #include "rilo/state/block.hpp"
 #include "rilo/wire/transaction.hpp"
 #include "runtime/broadcast.hpp"
@@ -41,12 +42,18 @@ class PeerNode {
                                                                         std::uint64_t limit) = 0;
   // Offers the blocks to block acceptance in ascending height order; how many were stored.
   virtual boost::asio::awaitable<std::size_t> accept_blocks(std::vector<state::Block> blocks) = 0;
-  // Offers one block; stored, ignored and refused are all the same to a connection.
-  virtual boost::asio::awaitable<void> accept_block(state::Block block) = 0;
+  // Offers one block; true when it was stored (ignored and refused are the same to a
+  // connection).
+  virtual boost::asio::awaitable<bool> accept_block(state::Block block) = 0;
   // Admits a transaction from a peer without announcing it again; the outcome is not needed.
   virtual boost::asio::awaitable<void> admit_peer_tx(wire::SignedTransaction tx) = 0;
   virtual boost::asio::awaitable<void> mark_peer_connected(std::string label, bool connected) = 0;
   virtual GossipReceiver subscribe_gossip() = 0;
+  // Hears what happened on a connection or a bootnode loop; ignored unless a binding cares.
+  virtual boost::asio::awaitable<void> report(PeerEvent event) {
+    (void)event;
+    co_return;
+  }
 };
 
 }  // namespace rilo::p2p

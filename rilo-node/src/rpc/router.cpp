@@ -24,8 +24,9 @@ struct Entry {
   Method run;
 };
 
-constexpr std::array<Entry, 14> METHODS = {{
+constexpr std::array<Entry, 15> METHODS = {{
     {"rilo_chainInfo", chain_info_method},
+    {"rilo_syncStatus", sync_status_method},
     {"rilo_getBalance", get_balance},
     {"rilo_getNonce", get_nonce},
     {"rilo_getBlock", get_block},

@@ -49,10 +49,9 @@ class FakePeerNode : public PeerNode {
     for (auto& b : blocks) stored += offer(std::move(b)) ? 1 : 0;
     co_return stored;
   }
-  boost::asio::awaitable<void> accept_block(state::Block block) override {
+  boost::asio::awaitable<bool> accept_block(state::Block block) override {
     single_blocks.push_back(block.header.height);
-    offer(std::move(block));
-    co_return;
+    co_return offer(std::move(block));
   }
   boost::asio::awaitable<void> admit_peer_tx(wire::SignedTransaction tx) override {
     admitted_txs.push_back(std::move(tx));
