@@ -14,6 +14,9 @@ namespace {
 namespace asio = boost::asio;
 
 struct Shutdown {
+  Shutdown(const asio::any_io_executor& executor, std::shared_ptr<node::Node> stopping_node)
+      : signals(executor, SIGINT, SIGTERM), node(std::move(stopping_node)) {}
+
   asio::signal_set signals;
   std::shared_ptr<node::Node> node;
   bool stopping = false;  // touched only by the signal handler, which never runs twice at once
@@ -49,8 +52,7 @@ void wait_for_signal(std::shared_ptr<Shutdown> shutdown) {
 }  // namespace
 
 void stop_on_signals(const asio::any_io_executor& executor, std::shared_ptr<node::Node> node) {
-  auto shutdown = std::make_shared<Shutdown>(
-      Shutdown{asio::signal_set(executor, SIGINT, SIGTERM), std::move(node)});
+  auto shutdown = std::make_shared<Shutdown>(executor, std::move(node));
   wait_for_signal(std::move(shutdown));
 }
 
