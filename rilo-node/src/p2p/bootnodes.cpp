@@ -49,7 +49,8 @@ asio::awaitable<void> dialling_loop(std::string address, std::shared_ptr<PeerNod
       co_await std::move(connection);
     } else if (!failing) {
       failing = true;
-      co_await node->report(BootnodeUnreachable{address, error.message()});
+      PeerEvent event = BootnodeUnreachable{address, error.message()};
+      co_await node->report(std::move(event));
     }
     co_await runtime::sleep_for(options.redial_delay);
   }

@@ -98,11 +98,13 @@ asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession
                                  Hello hello) {
   const ChainTip tip = co_await node.chain_tip();
   if (hello.chain_id != tip.chain_id) {
-    co_await node.report(PeerOnOtherChain{session.label, hello.chain_id, tip.chain_id});
+    PeerEvent event = PeerOnOtherChain{session.label, hello.chain_id, tip.chain_id};
+    co_await node.report(std::move(event));
     co_return Next::stop;
   }
   session.greeted = true;
-  co_await node.report(PeerGreeted{session.label, hello.height});
+  PeerEvent event = PeerGreeted{session.label, hello.height};
+  co_await node.report(std::move(event));
   // The peer's tip hash plays no part: a peer at or above our next height may have more.
   if (hello.height >= tip.next_height()) co_await request_from(stream, tip.next_height());
   co_return Next::keep_reading;
@@ -124,7 +126,8 @@ asio::awaitable<void> report_refusal(PeerNode& node, PeerSession& session,
   const ChainTip tip = co_await node.chain_tip();
   if (first_height != tip.next_height()) co_return;
   session.refusal_reported = true;
-  co_await node.report(PeerChainRefused{session.label, first_height});
+  PeerEvent event = PeerChainRefused{session.label, first_height};
+  co_await node.report(std::move(event));
 }
 
 asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession& session,
@@ -136,7 +139,8 @@ asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession
     first_height = std::min(first_height, block.header.height);
   const std::size_t stored = co_await node.accept_blocks(std::move(answer.blocks));
   if (stored > 0) {
-    co_await node.report(BlocksFromPeer{session.label, stored, first_height, last_height});
+    PeerEvent event = BlocksFromPeer{session.label, stored, first_height, last_height};
+    co_await node.report(std::move(event));
     co_await request_from(stream, last_height + 1);
   } else {
     co_await report_refusal(node, session, first_height);
@@ -153,7 +157,8 @@ asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession
     // A gap: pull what is missing instead; the announced block comes along with it.
     co_await request_from(stream, next_height);
   } else if (co_await node.accept_block(std::move(announce.block))) {
-    co_await node.report(BlocksFromPeer{session.label, 1, height, height});
+    PeerEvent event = BlocksFromPeer{session.label, 1, height, height};
+    co_await node.report(std::move(event));
   }
   co_return Next::keep_reading;
 }
@@ -202,7 +207,10 @@ asio::awaitable<void> handle_peer_stream(asio::ip::tcp::socket socket, std::stri
   auto writer = run_peer_writer(stream, std::move(gossip));
   (void)co_await runtime::wait_first(std::move(reader), std::move(writer));
   co_await node->mark_peer_connected(peer_label, false);
-  if (session->greeted) co_await node->report(PeerLeft{peer_label});
+  if (session->greeted) {
+    PeerEvent left = PeerLeft{peer_label};
+    co_await node->report(std::move(left));
+  }
 }
 
 }  // namespace rilo::p2p
