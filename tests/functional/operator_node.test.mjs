@@ -217,6 +217,9 @@ describe('a node people can run', { concurrency: true }, () => {
         '--p2p-listen', `127.0.0.1:${await freePort()}`]);
       assert.match(inUse.stderr, new RegExp(`^failed to bind RPC listener: .*\\nhint: another program listens on ${busy}; stop it or choose another --rpc-listen\\n$`));
 
+      const badMiner = await runToExit(['--data-dir', path.join(dir, 'fourth'), '--miner-address', 'bogus']);
+      assert.match(badMiner.stderr, /^failed to initialize NodeShared: .*\nhint: --miner-address takes a Rilo address/);
+
       const invalid = await runToExit(['--data-dir', path.join(dir, 'third'), '--p2p-listen', 'localhost:1']);
       assert.match(invalid.stderr, /^invalid --p2p-listen: AddrParseError\(Socket\)\nhint: --p2p-listen takes an IPv4 address and port/);
     } finally {

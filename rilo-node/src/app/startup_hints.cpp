@@ -40,7 +40,7 @@ std::optional<std::string> node_failure_hint(std::string_view cause, std::string
   if (contains(cause, "lock") && contains(cause, "LOCK"))
     return "hint: another rilo-node uses this --data-dir (" + std::string(data_dir) +
            "); stop it or choose another --data-dir";
-  if (contains(cause, "miner address") || contains(cause, "invalid address"))
+  if (contains(cause, "invalid miner"))
     return std::string(
         "hint: --miner-address takes a Rilo address (63 characters beginning rilo1); leave it "
         "out to credit the node's own key");
