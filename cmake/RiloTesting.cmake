@@ -2,8 +2,10 @@
 # and a bench folder into Google Benchmark programs.
 
 # One test program per subfolder of DIR (DIR/<module>/*_test.cpp -> <prefix>_<module>_tests).
+# Both globs are checked at every build, so a new module folder or test file needs no manual
+# cmake run.
 function(rilo_add_test_folders prefix dir)
-  file(GLOB modules LIST_DIRECTORIES true "${dir}/*")
+  file(GLOB modules LIST_DIRECTORIES true CONFIGURE_DEPENDS "${dir}/*")
   foreach(module_dir ${modules})
     if(NOT IS_DIRECTORY ${module_dir})
       continue()
@@ -31,7 +33,9 @@ function(rilo_add_oracle_probes dir)
     add_executable(${name} ${probe})
     target_link_libraries(${name} PRIVATE ${ARGN})
     set(script "${CMAKE_SOURCE_DIR}/tests/oracle/${base}_oracle.mjs")
-    add_test(NAME oracle_${base} COMMAND ${NODE_PROGRAM} --test-reporter=dot --test ${script})
+    # scripts/node picks the Node.js at test time, so a newer one installed later is used.
+    add_test(NAME oracle_${base}
+      COMMAND ${CMAKE_SOURCE_DIR}/scripts/node --test-reporter=dot --test ${script})
     set_tests_properties(oracle_${base} PROPERTIES LABELS oracle
       ENVIRONMENT "RILO_PROBE=$<TARGET_FILE:${name}>")
   endforeach()

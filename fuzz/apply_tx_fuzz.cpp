@@ -18,12 +18,13 @@
 #include <vector>
 
 #include "fuzz_check.hpp"
-#include "rilo/crypto/keccak.hpp"
 #include "rilo/crypto/keys.hpp"
 #include "rilo/state/apply_tx.hpp"
 #include "rilo/state/chain_state.hpp"
 #include "rilo/state/chain_state_json.hpp"
 #include "rilo/state/state_journal.hpp"
+#include "rilo/testing/hash_chain.hpp"
+#include "rilo/testing/keys.hpp"
 #include "rilo/wire/decimal.hpp"
 #include "rilo/wire/hex.hpp"
 #include "rilo/wire/preimage.hpp"
@@ -53,17 +54,8 @@ struct Fixture {
 
 Fixture make_fixture() {
   Fixture f;
-  for (std::uint8_t i = 0; i < f.keys.size(); ++i) {
-    std::array<std::uint8_t, 32> seed;
-    seed.fill(static_cast<std::uint8_t>(i + 1));
-    auto keys = crypto::generate_keypair_from_seed(seed);
-    FUZZ_CHECK(keys.ok());
-    f.keys[i] = std::move(*keys);
-  }
-  Hash32 h;
-  h.fill(7);
-  f.chain.push_back(h);
-  for (std::uint32_t i = 0; i < CHAIN_STEPS; ++i) f.chain.push_back(h = crypto::keccak_256(h));
+  for (std::uint8_t i = 0; i < f.keys.size(); ++i) f.keys[i] = rilo::testing::test_key(i);
+  f.chain = rilo::testing::TestHashChain(CHAIN_STEPS).element;
 
   state::ChainState& s = f.state;
   s.height = 5;

@@ -3,6 +3,8 @@
 // items_per_second (evaluations per second) of the searches with the plain loop's.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "rilo/pow/nonce_search.hpp"
 #include "rilo/pow/rx_pow.hpp"
 #include "rilo/pow/target.hpp"
@@ -43,23 +45,38 @@ void BM_SearchPlainLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchPlainLoop);
 
-void BM_Search(benchmark::State& state, rilo::pow::PowKernel kernel) {
+// Searches of `range` nonces each with `kernel`, none qualifying.
+void search_ranges(benchmark::State& state, rilo::pow::PowKernel kernel, std::uint64_t range) {
   if (!rilo::pow::pow_kernel_supported(kernel)) {
     state.SkipWithError("kernel not supported on this processor");
     return;
   }
   std::uint64_t start = 0;
   for (auto _ : state) {
-    const auto out = rilo::pow::search_nonce_with(kernel, pow_input(), UNREACHABLE, start, BATCH);
+    const auto out = rilo::pow::search_nonce_with(kernel, pow_input(), UNREACHABLE, start, range);
     benchmark::DoNotOptimize(out.tried);
-    start += BATCH;
+    start += range;
   }
-  state.SetItemsProcessed(state.iterations() * BATCH);
+  state.SetItemsProcessed(state.iterations() * range);
+  state.SetLabel(std::string(rilo::pow::pow_kernel_name(kernel)));
+}
+
+void BM_Search(benchmark::State& state, rilo::pow::PowKernel kernel) {
+  search_ranges(state, kernel, BATCH);
 }
 BENCHMARK_CAPTURE(BM_Search, best, rilo::pow::best_pow_kernel());
 BENCHMARK_CAPTURE(BM_Search, portable, rilo::pow::PowKernel::Portable);
 BENCHMARK_CAPTURE(BM_Search, vector, rilo::pow::PowKernel::Vector);
 BENCHMARK_CAPTURE(BM_Search, avx2, rilo::pow::PowKernel::Avx2);
 BENCHMARK_CAPTURE(BM_Search, avx512, rilo::pow::PowKernel::Avx512);
+BENCHMARK_CAPTURE(BM_Search, avx2_overlap, rilo::pow::PowKernel::Avx2Overlap);
+
+// The miner's calls are far longer (65536 nonces), so a kernel's start and end cost (the
+// overlapped kernel's first fill and last mix run alone) weighs less than in BM_Search.
+void BM_SearchLongRange(benchmark::State& state, rilo::pow::PowKernel kernel) {
+  search_ranges(state, kernel, 64 * BATCH);
+}
+BENCHMARK_CAPTURE(BM_SearchLongRange, best, rilo::pow::best_pow_kernel());
+BENCHMARK_CAPTURE(BM_SearchLongRange, avx2, rilo::pow::PowKernel::Avx2);
 
 }  // namespace

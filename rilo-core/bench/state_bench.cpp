@@ -16,13 +16,14 @@
 #include "rilo/crypto/hash_chain.hpp"
 #include "rilo/crypto/keccak.hpp"
 #include "rilo/crypto/keys.hpp"
-#include "rilo/pow/nonce_search.hpp"
 #include "rilo/state/apply_block.hpp"
 #include "rilo/state/candidate.hpp"
 #include "rilo/state/chain_state_json.hpp"
 #include "rilo/state/hash_chain_verifier.hpp"
 #include "rilo/state/state_journal.hpp"
-#include "rilo/wire/decimal.hpp"
+#include "rilo/testing/blocks.hpp"
+#include "rilo/testing/keys.hpp"
+#include "rilo/testing/transactions.hpp"
 #include "rilo/wire/hex.hpp"
 #include "rilo/wire/preimage.hpp"
 
@@ -33,21 +34,12 @@ using rilo::state::Block;
 using rilo::state::ChainState;
 using rilo::wire::SignedTransaction;
 
-constexpr std::uint64_t CHAIN = 1;
+using rilo::testing::RILO;
+constexpr std::uint64_t CHAIN = rilo::testing::TEST_CHAIN_ID;
 constexpr int SENDERS = 20;
-constexpr u128 RILO = 1'000'000'000'000;
 
-const std::vector<rilo::crypto::KeyPair>& senders() {
-  static const std::vector<rilo::crypto::KeyPair> keys = [] {
-    std::vector<rilo::crypto::KeyPair> out;
-    for (int i = 0; i < SENDERS; ++i) {
-      std::array<std::uint8_t, 32> seed{};
-      seed[0] = static_cast<std::uint8_t>(i + 1);
-      out.push_back(rilo::crypto::generate_keypair_from_seed(seed).value());
-    }
-    return out;
-  }();
-  return keys;
+const rilo::crypto::KeyPair& sender(int i) {
+  return rilo::testing::test_key(static_cast<std::uint8_t>(i % SENDERS));
 }
 
 std::string filler_address(int i) {
@@ -64,7 +56,7 @@ ChainState ledger(int accounts) {
   s.tip_hash = std::string(64, 'a');
   s.difficulty = 4;
   for (int i = 0; i < accounts - SENDERS; ++i) s.accounts[filler_address(i)] = {RILO, 0};
-  for (const auto& k : senders()) s.accounts[k.address] = {1'000'000 * RILO, 0};
+  for (int i = 0; i < SENDERS; ++i) s.accounts[sender(i).address] = {1'000'000 * RILO, 0};
   return s;
 }
 
@@ -72,16 +64,8 @@ ChainState ledger(int accounts) {
 std::vector<SignedTransaction> transfers(int count) {
   std::vector<SignedTransaction> txs;
   for (int i = 0; i < count; ++i) {
-    const auto& k = senders()[i % SENDERS];
-    SignedTransaction tx{CHAIN,
-                         static_cast<std::uint64_t>(i / SENDERS),
-                         rilo::wire::Transfer{k.address, filler_address(i), "1000", "100000000"},
-                         rilo::wire::to_hex(k.public_key),
-                         {}};
-    const auto message = rilo::wire::signing_preimage(tx).value();
-    tx.signature_hex =
-        rilo::wire::to_hex(rilo::crypto::sign_message(message, k.secret_key).value());
-    txs.push_back(std::move(tx));
+    txs.push_back(rilo::testing::signed_transfer(
+        sender(i), CHAIN, static_cast<std::uint64_t>(i / SENDERS), filler_address(i), 1000));
   }
   return txs;
 }
@@ -100,14 +84,8 @@ const ChainState& shared_ledger(int accounts) {
 
 Block mined_block(const ChainState& s, int tx_count) {
   std::vector<SignedTransaction> txs(all_transfers().begin(), all_transfers().begin() + tx_count);
-  Block b = s.build_candidate_block(filler_address(0), std::move(txs), 1'700'000'000).value().block;
-  b.header.nonce =
-      rilo::pow::search_nonce(b.header.pow_input_bytes(), b.header.difficulty, 0, ~0ull)
-          .found.value()
-          .nonce;
-  b.hash = b.header.block_hash_hex();
-  b.pow_hash = b.header.pow_hash_hex();
-  return b;
+  return rilo::testing::mined(
+      s.build_candidate_block(filler_address(0), std::move(txs), 1'700'000'000).value().block);
 }
 
 void BM_ApplyBlock(benchmark::State& st) {
@@ -179,7 +157,7 @@ void BM_Baseline1000VerificationsPlusStateRoot(benchmark::State& st) {
   }
   for (auto _ : st) {
     for (std::size_t i = 0; i < signed_messages.size(); ++i) {
-      const auto& key = senders()[i % SENDERS].public_key;
+      const auto& key = sender(static_cast<int>(i)).public_key;
       if (!rilo::crypto::verify_signature(signed_messages[i].first, signed_messages[i].second,
                                           key)) {
         st.SkipWithError("verification failed");
@@ -207,7 +185,7 @@ class RememberingVerifier final : public rilo::state::HashChainVerifier {
   mutable std::map<std::tuple<rilo::Hash32, rilo::Hash32, std::uint32_t>, bool> known_;
 };
 
-// A ledger holding one open channel of 10^6 steps to senders()[1], and its full close.
+// A ledger holding one open channel of 10^6 steps to sender(1), and its full close.
 struct LongChannel {
   static constexpr std::uint32_t STEPS = 1'000'000;
   ChainState state = shared_ledger(1'000);
@@ -221,22 +199,16 @@ struct LongChannel {
     const std::string id(64, 'c');
     rilo::state::ChannelState channel;
     channel.channel_id = id;
-    channel.sender = senders()[0].address;
-    channel.recipient = senders()[1].address;
+    channel.sender = sender(0).address;
+    channel.recipient = sender(1).address;
     channel.deposit_pulse = RILO;
     channel.root_hash_hex = rilo::wire::to_hex(root);
     channel.max_steps = STEPS;
     channel.unit_price_pulse = 1;
     state.channels[id] = channel;
-    const auto& k = senders()[1];
-    close = {CHAIN,
-             0,
-             rilo::wire::CloseChannel{id, rilo::wire::to_hex(preimage), STEPS, "100000000"},
-             rilo::wire::to_hex(k.public_key),
-             {}};
-    const auto message = rilo::wire::signing_preimage(close).value();
-    close.signature_hex =
-        rilo::wire::to_hex(rilo::crypto::sign_message(message, k.secret_key).value());
+    close = rilo::testing::signed_tx(
+        sender(1), CHAIN, 0,
+        rilo::wire::CloseChannel{id, rilo::wire::to_hex(preimage), STEPS, "100000000"});
   }
 };
 

@@ -173,17 +173,22 @@ test('a channel left unsettled is refunded to its sender once it has expired', a
     const before = await balance(alice);
     const opened = await alice.json(['channel', 'open', '--to', bob.address, '--steps', '4',
       '--unit-price', '250000000pulse', '--expires-in', '3s', '--wait']);
-    const early = await alice.run(['channel', 'refund', '--id', opened.channelId]);
+    const early = await alice.run(['channel', 'refund', '--id', opened.channelId, '--json']);
     if (Math.floor(Date.now() / 1000) < opened.expiresAt) {
       assert.equal(early.code, 1);
       assert.match(early.stderr, /a refund is possible only from then on/);
     }
     await waitFor('the channel to expire', () => Math.floor(Date.now() / 1000) > opened.expiresAt,
       { timeoutMs: 30000, intervalMs: 200 });
+    // On a slow machine the channel may have expired before the wallet looked, so the "early"
+    // refund went through: then it is the refund to follow, and Bob meets a closed channel.
+    const earlyTx = early.code === 0 ? JSON.parse(early.stdout) : null;
     const bobRefund = await bob.run(['channel', 'refund', '--id', opened.channelId]);
     assert.equal(bobRefund.code, 1);
-    assert.match(bobRefund.stderr, /only the channel's sender/);
-    const refunded = await alice.json(['channel', 'refund', '--id', opened.channelId, '--wait']);
+    if (!earlyTx) assert.match(bobRefund.stderr, /only the channel's sender/);
+    const refunded = earlyTx
+      ? { ...earlyTx, ...(await alice.json(['wait', earlyTx.txHash])) }
+      : await alice.json(['channel', 'refund', '--id', opened.channelId, '--wait']);
     assert.equal(refunded.status, 'CONFIRMED');
     assert.equal(refunded.refundPulse, '1000000000');
     assert.equal(await balance(alice), before - 2n * FEE);

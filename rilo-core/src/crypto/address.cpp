@@ -4,13 +4,9 @@
 
 #include "rilo/crypto/bech32m.hpp"
 #include "rilo/crypto/keccak.hpp"
+#include "rilo/crypto/ml_dsa65.hpp"
 
 namespace rilo::crypto {
-namespace {
-
-constexpr std::size_t PUBLIC_KEY_BYTES = 1952;  // ML-DSA-65 encoded public key
-
-}  // namespace
 
 Result<std::string, CryptoError> hash32_to_address(const Hash32& hash) {
   auto encoded = bech32m_encode(ADDRESS_HRP, to_five_bit(hash));
@@ -39,7 +35,8 @@ Result<Hash32, CryptoError> address_to_hash32(std::string_view address) {
 }
 
 Result<std::string, CryptoError> derive_address_from_pubkey(ByteView public_key) {
-  if (public_key.size() != PUBLIC_KEY_BYTES) return make_err(CryptoError::invalid_public_key());
+  if (public_key.size() != ml_dsa65::PUBLIC_KEY_BYTES)
+    return make_err(CryptoError::invalid_public_key());
   return hash32_to_address(sha3_256(public_key));
 }
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "rilo/crypto/ml_dsa65.hpp"
+
 namespace rilo::crypto::mldsa {
 
 inline constexpr std::int32_t Q = 8380417;  // the prime modulus 2^23 - 2^13 + 1
@@ -44,6 +46,9 @@ inline constexpr std::size_t SIGNATURE_BYTES =
     CTILDE_BYTES + L * Z_POLY_BYTES + HINT_BYTES;                  // 3309
 inline constexpr std::size_t W1_PACKED_BYTES = K * W1_POLY_BYTES;  // 768
 
-static_assert(PUBLIC_KEY_BYTES == 1952 && SECRET_KEY_BYTES == 4032 && SIGNATURE_BYTES == 3309);
+// The derivation above must give the sizes the public interface promises.
+static_assert(PUBLIC_KEY_BYTES == ml_dsa65::PUBLIC_KEY_BYTES);
+static_assert(SECRET_KEY_BYTES == ml_dsa65::SECRET_KEY_BYTES);
+static_assert(SIGNATURE_BYTES == ml_dsa65::SIGNATURE_BYTES);
 
 }  // namespace rilo::crypto::mldsa

@@ -10,6 +10,7 @@
 #include "rilo/pow/rx_pow.hpp"
 #include "rilo/pow/target.hpp"
 #include "rx_pow_lanes.hpp"
+#include "rx_pow_overlap_pipeline.hpp"
 
 namespace rilo::pow {
 
@@ -32,6 +33,8 @@ void batch_tails(PowKernel kernel, const Hash32* seeds, Hash32* tails, std::uint
       return detail::tails_vector_avx2(seeds, tails, pads);
     case PowKernel::Avx512:
       return detail::tails_vector_avx512(seeds, tails, pads);
+    case PowKernel::Avx2Overlap:
+      break;  // a pipeline (OverlapPipeline), not a batch at a time
   }
 }
 
@@ -55,27 +58,52 @@ std::array<Hash32, SEARCH_LANES> batch_hashes(const Hash32 (&seeds)[SEARCH_LANES
   return hashes;
 }
 
-// Work hashes of the nonces first .. first + lanes - 1 (lanes <= SEARCH_LANES). A full batch
-// goes through the kernel; a short one (the end of a range) is evaluated one by one.
-std::array<Hash32, SEARCH_LANES> evaluate_batch(PowKernel kernel,
-                                                const crypto::Sha3_256& absorbed_input,
-                                                std::uint64_t first, std::size_t lanes,
-                                                std::uint64_t* pads) {
+// Nonces first .. first + lanes - 1 (lanes <= SEARCH_LANES) with their seeds and tails.
+struct Batch {
+  std::uint64_t first = 0;
+  std::size_t lanes = 0;
   Hash32 seeds[SEARCH_LANES];
   Hash32 tails[SEARCH_LANES];
-  for (std::size_t i = 0; i < lanes; ++i) {
-    seeds[i] = detail::seed_from_absorbed(absorbed_input, first + i);
+};
+
+void make_seeds(Batch& batch, const crypto::Sha3_256& absorbed_input) {
+  for (std::size_t i = 0; i < batch.lanes; ++i) {
+    batch.seeds[i] = detail::seed_from_absorbed(absorbed_input, batch.first + i);
   }
-  if (lanes == SEARCH_LANES) {
-    batch_tails(kernel, seeds, tails, pads);
-    return batch_hashes(seeds, tails);
-  }
+}
+
+// Work hashes of a batch whose tails are known: a full batch four side by side, a short one (the
+// end of a range) one by one.
+std::array<Hash32, SEARCH_LANES> batch_work_hashes(const Batch& batch) {
+  if (batch.lanes == SEARCH_LANES) return batch_hashes(batch.seeds, batch.tails);
   std::array<Hash32, SEARCH_LANES> hashes{};
-  for (std::size_t i = 0; i < lanes; ++i) {
-    detail::tails_portable<1>(&seeds[i], &tails[i], pads);
-    hashes[i] = detail::work_hash(seeds[i], tails[i]);
+  for (std::size_t i = 0; i < batch.lanes; ++i) {
+    hashes[i] = detail::work_hash(batch.seeds[i], batch.tails[i]);
   }
   return hashes;
+}
+
+// The tails of a batch with a kernel that takes one at a time; a short batch one by one.
+void batch_tails_now(PowKernel kernel, Batch& batch, std::uint64_t* pads) {
+  if (batch.lanes == SEARCH_LANES) return batch_tails(kernel, batch.seeds, batch.tails, pads);
+  for (std::size_t i = 0; i < batch.lanes; ++i) {
+    detail::tails_portable<1>(&batch.seeds[i], &batch.tails[i], pads);
+  }
+}
+
+// Checks a batch with known tails in nonce order, so the first qualifying nonce wins; counts
+// what it covers into `outcome`. True when one qualified.
+bool settle(const Batch& batch, const Hash32& target, NonceSearchOutcome& outcome) {
+  const std::array<Hash32, SEARCH_LANES> hashes = batch_work_hashes(batch);
+  for (std::size_t i = 0; i < batch.lanes; ++i) {
+    if (hash_meets_target(hashes[i], target)) {
+      outcome.found = FoundNonce{batch.first + i, hashes[i]};
+      outcome.tried += i + 1;
+      return true;
+    }
+  }
+  outcome.tried += batch.lanes;
+  return false;
 }
 
 // Number of nonces from `start` the search may try: max_count, but never past 2^64 - 1.
@@ -92,6 +120,7 @@ bool pow_kernel_supported(PowKernel kernel) {
     case PowKernel::Vector:
       return true;
     case PowKernel::Avx2:
+    case PowKernel::Avx2Overlap:
       return detail::cpu_has_avx2();
     case PowKernel::Avx512:
       return detail::cpu_has_avx512();
@@ -149,6 +178,8 @@ std::string_view pow_kernel_name(PowKernel kernel) {
       return "avx2";
     case PowKernel::Avx512:
       return "avx512";
+    case PowKernel::Avx2Overlap:
+      return "avx2_overlap";
   }
   return "unknown";
 }
@@ -170,27 +201,35 @@ NonceSearchOutcome search_nonce_with(PowKernel kernel, ByteView pow_input, std::
 
   NonceSearchOutcome outcome;
   std::uint64_t remaining = search_range(start_nonce, max_count);
-  std::uint64_t nonce = start_nonce;
   std::uint64_t* pads = detail::thread_scratchpads(SEARCH_LANES);
+  // With the overlapped kernel a full batch is finished by the next one, so `under_way` waits
+  // for its tails while `current` starts.
+  const bool overlapped = kernel == PowKernel::Avx2Overlap;
+  detail::OverlapPipeline pipeline(pads);
+  Batch current;
+  Batch under_way;
+  current.first = start_nonce;
   while (remaining > 0) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) break;
-    const std::size_t lanes =
-        static_cast<std::size_t>(std::min<std::uint64_t>(remaining, SEARCH_LANES));
-    const std::array<Hash32, SEARCH_LANES> hashes =
-        evaluate_batch(kernel, absorbed_input, nonce, lanes, pads);
-    // Lanes are checked in nonce order, so the first qualifying one wins.
-    for (std::size_t i = 0; i < lanes; ++i) {
-      const Hash32& hash = hashes[i];
-      if (hash_meets_target(hash, target)) {
-        outcome.found = FoundNonce{nonce + i, hash};
-        outcome.tried += i + 1;
+    current.lanes = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, SEARCH_LANES));
+    make_seeds(current, absorbed_input);
+    if (overlapped && current.lanes == SEARCH_LANES) {
+      if (pipeline.push(current.seeds, under_way.tails) && settle(under_way, target, outcome)) {
         return outcome;
       }
+      std::copy(std::begin(current.seeds), std::end(current.seeds), under_way.seeds);
+      under_way.first = current.first;
+      under_way.lanes = current.lanes;
+    } else {
+      // A short batch ends the range: what is under way comes first.
+      if (pipeline.finish(under_way.tails) && settle(under_way, target, outcome)) return outcome;
+      batch_tails_now(kernel, current, pads);
+      if (settle(current, target, outcome)) return outcome;
     }
-    outcome.tried += lanes;
-    remaining -= lanes;
-    nonce += lanes;
+    remaining -= current.lanes;
+    current.first += current.lanes;
   }
+  if (pipeline.finish(under_way.tails)) settle(under_way, target, outcome);
   return outcome;
 }
 

@@ -100,30 +100,52 @@ RILO_POW_INLINE void fill_lanes(std::uint64_t* pads, LaneWords (&w)[N]) {
   }
 }
 
+// The mix phase's running words a and b of N lanes.
+template <std::size_t N>
+struct MixWords {
+  std::uint64_t a[N], b[N];
+};
+
+// a and b before the first mix step, from the state words left by the fill phase.
+template <std::size_t N>
+RILO_POW_INLINE MixWords<N> mix_start(const LaneWords (&w)[N]) {
+  MixWords<N> m;
+  for (std::size_t n = 0; n < N; ++n) {
+    m.a[n] = w[n].s[2] ^ w[n].s[0];
+    m.b[n] = w[n].s[3] ^ w[n].s[1];
+  }
+  return m;
+}
+
+// The word mix step j reads.
+constexpr std::uint64_t mix_index(std::uint64_t a, std::uint64_t j) {
+  return (a & POW_INDEX_MASK) ^ j;
+}
+
+// Mix step j of N lanes; lane n reads and writes pads[n * POW_SCRATCHPAD_WORDS ...].
+template <std::size_t N>
+RILO_POW_INLINE void mix_step(std::uint64_t* pads, MixWords<N>& m, std::uint64_t j) {
+#pragma GCC unroll 8
+  for (std::size_t n = 0; n < N; ++n) {
+    std::uint64_t* pad = pads + n * POW_SCRATCHPAD_WORDS;
+    const std::uint64_t x = pad[mix_index(m.a[n], j)];
+    m.b[n] ^= j + x;
+    const std::uint64_t r = std::rotl(m.a[n] * POW_GAMMA + x, 13);
+    pad[m.b[n] & POW_INDEX_MASK] = r ^ m.b[n];  // may overwrite the word just read
+    m.a[n] = std::rotl(m.b[n], 57) ^ r;
+  }
+}
+
 // Mix phase of N lanes over their filled pads; returns the final a and b of each lane.
 template <std::size_t N>
 RILO_POW_INLINE void mix_lanes(std::uint64_t* pads, const LaneWords (&w)[N],
                                std::uint64_t (&a_out)[N], std::uint64_t (&b_out)[N]) {
-  // Locals, not the out-parameters: the pad stores cannot alias them.
-  std::uint64_t a[N], b[N];
+  // A local, not the out-parameters: the pad stores cannot alias it.
+  MixWords<N> m = mix_start(w);
+  for (std::uint64_t j = 0; j < POW_MIX_STEPS; ++j) mix_step(pads, m, j);
   for (std::size_t n = 0; n < N; ++n) {
-    a[n] = w[n].s[2] ^ w[n].s[0];
-    b[n] = w[n].s[3] ^ w[n].s[1];
-  }
-  for (std::uint64_t j = 0; j < POW_MIX_STEPS; ++j) {
-#pragma GCC unroll 4
-    for (std::size_t n = 0; n < N; ++n) {
-      std::uint64_t* pad = pads + n * POW_SCRATCHPAD_WORDS;
-      const std::uint64_t m = pad[(a[n] & POW_INDEX_MASK) ^ j];
-      b[n] ^= j + m;
-      const std::uint64_t r = std::rotl(a[n] * POW_GAMMA + m, 13);
-      pad[b[n] & POW_INDEX_MASK] = r ^ b[n];  // may overwrite the word just read
-      a[n] = std::rotl(b[n], 57) ^ r;
-    }
-  }
-  for (std::size_t n = 0; n < N; ++n) {
-    a_out[n] = a[n];
-    b_out[n] = b[n];
+    a_out[n] = m.a[n];
+    b_out[n] = m.b[n];
   }
 }
 

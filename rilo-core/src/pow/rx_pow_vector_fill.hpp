@@ -25,9 +25,27 @@ RILO_POW_INLINE void per_chain(Vec& v, std::uint64_t first, std::uint64_t step) 
   for (std::size_t i = 0; i < sizeof(Vec) / 8; ++i) v[i] = first + (i % 4) * step;
 }
 
-// Same results as fill_lanes<N>; the chains carry t_k = c_i + s[k] the same way.
-template <typename Vec, std::size_t N>
-RILO_POW_INLINE void fill_lanes_vector(std::uint64_t* pads, LaneWords (&w)[N]) {
+// Products by a constant with the vector's own 64-bit multiply (native with AVX-512DQ, emulated
+// by the compiler otherwise).
+struct PlainProduct {
+  template <std::uint64_t C, typename Vec>
+  RILO_POW_INLINE static void multiply(Vec& x) {
+    x *= C;
+  }
+};
+
+// Nothing to run beside the fill.
+struct NothingBeside {
+  RILO_POW_INLINE void operator()() const {}
+};
+
+// Same results as fill_lanes<N>; the chains carry t_k = c_i + s[k] the same way. Product says
+// how the finalizer multiplies; `beside()` runs twice every 32 words, for work that the fill's
+// chains leave room for (it must not touch the lanes' pads).
+template <typename Vec, std::size_t N, typename Product = PlainProduct,
+          typename Beside = NothingBeside>
+RILO_POW_INLINE void fill_lanes_vector(std::uint64_t* pads, LaneWords (&w)[N],
+                                       Beside&& beside = {}) {
   constexpr std::size_t PER_VECTOR = sizeof(Vec) / 32;
   static_assert(N % PER_VECTOR == 0);
   constexpr std::size_t VECTORS = N / PER_VECTOR;
@@ -51,9 +69,9 @@ RILO_POW_INLINE void fill_lanes_vector(std::uint64_t* pads, LaneWords (&w)[N]) {
       for (std::size_t v = 0; v < VECTORS; ++v) {
         Vec x = (t[v] << left) | (t[v] >> right);
         x ^= x >> 30;
-        x *= SPLITMIX_MUL_1;
+        Product::template multiply<SPLITMIX_MUL_1>(x);
         x ^= x >> 27;
-        x *= SPLITMIX_MUL_2;
+        Product::template multiply<SPLITMIX_MUL_2>(x);
         x ^= x >> 31;
         for (std::size_t l = 0; l < PER_VECTOR; ++l) {
           std::memcpy(pads + (v * PER_VECTOR + l) * POW_SCRATCHPAD_WORDS + base + 4 * q,
@@ -61,6 +79,7 @@ RILO_POW_INLINE void fill_lanes_vector(std::uint64_t* pads, LaneWords (&w)[N]) {
         }
         t[v] += x + 4 * POW_GAMMA;
       }
+      if (q % 4 == 3) beside();
     }
   }
   // Now t_k = c_{WORDS + k} + s[k].
@@ -69,8 +88,7 @@ RILO_POW_INLINE void fill_lanes_vector(std::uint64_t* pads, LaneWords (&w)[N]) {
   for (std::size_t v = 0; v < VECTORS; ++v) {
     const Vec s = t[v] - end_counters;
     for (std::size_t l = 0; l < PER_VECTOR; ++l) {
-      std::memcpy(w[v * PER_VECTOR + l].s, reinterpret_cast<const std::uint64_t*>(&s) + 4 * l,
-                  32);
+      std::memcpy(w[v * PER_VECTOR + l].s, reinterpret_cast<const std::uint64_t*>(&s) + 4 * l, 32);
     }
   }
 }

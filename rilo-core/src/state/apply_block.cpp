@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "assign_or_return.hpp"
+#include "rilo/common/result.hpp"
 #include "rilo/crypto/address.hpp"
 #include "rilo/pow/difficulty.hpp"
 #include "rilo/pow/target.hpp"

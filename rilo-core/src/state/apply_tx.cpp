@@ -4,9 +4,8 @@
 
 #include <string>
 
-#include "assign_or_return.hpp"
+#include "rilo/common/result.hpp"
 #include "rilo/crypto/address.hpp"
-#include "rilo/crypto/keccak.hpp"
 #include "rilo/crypto/keys.hpp"
 #include "rilo/state/chain_state.hpp"
 #include "rilo/state/close_precheck.hpp"
@@ -83,8 +82,8 @@ Result<Verified, StateError> verify_common(const ChainState& state, const Signed
   if (v.fee < BASE_TX_FEE_PULSE) return make_err(StateError::fee_below_base(v.fee));
   RILO_ASSIGN_OR_RETURN(const Bytes public_key, read_hex(tx.public_key_hex));
   RILO_ASSIGN_OR_RETURN(const Bytes signature, read_hex(tx.signature_hex));
-  if (public_key.size() != PUBLIC_KEY_BYTES) return make_err(StateError::invalid_signer());
-  auto signer = crypto::hash32_to_address(crypto::sha3_256(public_key));
+  // The derivation of wire::signer_address, with its failures reported in this order.
+  auto signer = crypto::derive_address_from_pubkey(public_key);
   if (!signer.ok()) return make_err(StateError::invalid_signer());
   v.signer = std::move(signer).value();
   RILO_ASSIGN_OR_RETURN(const Bytes message, wire::signing_preimage(tx));

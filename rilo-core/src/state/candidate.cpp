@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "assign_or_return.hpp"
 #include "block_seal.hpp"
+#include "rilo/common/result.hpp"
 #include "rilo/state/apply_tx.hpp"
 #include "rilo/state/block_json_size.hpp"
 #include "rilo/state/reward.hpp"

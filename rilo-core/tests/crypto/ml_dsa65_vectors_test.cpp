@@ -1,4 +1,4 @@
-// Every NIST ACVP ML-DSA-65 case in ../shared/vectors/ml-dsa-65 (key generation from xi,
+// Every NIST ACVP ML-DSA-65 case in vectors/ml-dsa-65 (key generation from xi,
 // signature generation with given and zero rnd, verification including the invalid cases),
 // through the external, internal and internal-mu interfaces, on each back end.
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ namespace {
 using wire::json::Value;
 
 std::vector<Value> load_cases(const std::string& name) {
-  const std::string path = RILO_SOURCE_DIR "/../shared/vectors/ml-dsa-65/" + name;
+  const std::string path = RILO_SOURCE_DIR "/rilo-core/tests/crypto/vectors/ml-dsa-65/" + name;
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in.good()) << "missing vector file " << path;
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

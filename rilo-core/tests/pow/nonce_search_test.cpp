@@ -76,9 +76,10 @@ std::uint64_t nonce_after_misses(const Bytes& input, std::uint64_t difficulty,
 
 TEST_P(NonceSearch, EveryLanePositionCanWin) {
   // Started p places before a qualifying nonce that follows a run of misses, the search meets
-  // it at position p of its first batch: every position of batches of up to 16 nonces wins once.
+  // it at position p of its range: every position of the first three batches of eight wins once
+  // (the overlapped kernel finishes a batch only while starting the next, or at the end).
   constexpr std::uint64_t DIFFICULTY = 16;
-  constexpr std::uint64_t BATCH = 16;
+  constexpr std::uint64_t BATCH = 24;
   const Bytes input = {1, 2, 3};
   static const std::uint64_t winner = nonce_after_misses(input, DIFFICULTY, BATCH - 1);
   const rilo::Hash32 winner_hash = rilo::pow::eval_rilo_rx_pow(input, winner);
@@ -89,9 +90,9 @@ TEST_P(NonceSearch, EveryLanePositionCanWin) {
     EXPECT_EQ(got.tried, p + 1);
   }
   // A range with no qualifying nonce is covered to its end.
-  const auto miss = rilo::pow::search_nonce_with(GetParam(), input, 1ull << 62, 0, 16);
+  const auto miss = rilo::pow::search_nonce_with(GetParam(), input, 1ull << 62, 0, BATCH);
   EXPECT_FALSE(miss.found);
-  EXPECT_EQ(miss.tried, 16u);
+  EXPECT_EQ(miss.tried, BATCH);
 }
 
 TEST_P(NonceSearch, StopsAtTheLastNonce) {
@@ -121,7 +122,8 @@ TEST_P(NonceSearch, StopFlagEndsTheSearch) {
   });
   const auto stopped = rilo::pow::search_nonce_with(GetParam(), input, ~0ull, 0, 1ull << 40, &stop);
   stopper.join();
-  // On a loaded machine the flag may be raised before the first batch, so only the early end counts.
+  // On a loaded machine the flag may be raised before the first batch, so only the early end
+  // counts.
   EXPECT_FALSE(stopped.found);
   EXPECT_LT(stopped.tried, 1ull << 40);
 }

@@ -5,29 +5,34 @@
 #include "rilo/crypto/keys.hpp"
 #include "rilo/pow/difficulty.hpp"
 #include "rilo/pow/target.hpp"
+#include "rilo/state/candidate.hpp"
 #include "rilo/state/chain_state_json.hpp"
 #include "rilo/state/genesis.hpp"
 #include "rilo/state/signature_verifier.hpp"
 #include "rilo/state/state_journal.hpp"
-#include "test_blocks.hpp"
+#include "rilo/testing/blocks.hpp"
+#include "rilo/testing/hash_chain.hpp"
+#include "rilo/testing/keys.hpp"
+#include "rilo/testing/transactions.hpp"
+#include "rilo/wire/decimal.hpp"
+#include "rilo/wire/hex.hpp"
+#include "rilo/wire/preimage.hpp"
 
 namespace rilo::state {
 namespace {
 
-using namespace testing;
+using namespace rilo::testing;
 
 constexpr std::uint64_t T0 = 1'700'000'000;
 
 ChainState after_genesis() {
-  ChainState s(CHAIN);
-  EXPECT_TRUE(s.apply_block(ChainState::genesis_block(CHAIN, addr(0), T0)).ok());
-  return s;
+  return genesis_state(TEST_CHAIN_ID, test_address(0), T0);
 }
 
 TEST(Genesis, DeterministicAndAppliesToAFreshState) {
-  const Block g = ChainState::genesis_block(CHAIN, addr(0), T0);
-  EXPECT_EQ(ChainState::genesis_block(CHAIN, addr(0), T0), g);
-  EXPECT_NE(ChainState::genesis_block(CHAIN, addr(0), T0 + 1).hash, g.hash);
+  const Block g = ChainState::genesis_block(TEST_CHAIN_ID, test_address(0), T0);
+  EXPECT_EQ(ChainState::genesis_block(TEST_CHAIN_ID, test_address(0), T0), g);
+  EXPECT_NE(ChainState::genesis_block(TEST_CHAIN_ID, test_address(0), T0 + 1).hash, g.hash);
   EXPECT_NE(g.header.tx_root, ChainState::compute_tx_root({}).value());
   EXPECT_EQ(g.header.prev_hash, std::string(64, '0'));
   EXPECT_EQ(g.header.reward_pulse, "8000000000000");
@@ -36,7 +41,7 @@ TEST(Genesis, DeterministicAndAppliesToAFreshState) {
   EXPECT_TRUE(pow::hash_meets_difficulty(g.header.pow_hash(), 16));
   EXPECT_TRUE(g.txs.empty());
 
-  ChainState s(CHAIN);
+  ChainState s(TEST_CHAIN_ID);
   ASSERT_TRUE(s.apply_block(g).ok());
   EXPECT_EQ(s.height, 0u);
   EXPECT_EQ(s.tip_hash, g.hash);
@@ -45,7 +50,7 @@ TEST(Genesis, DeterministicAndAppliesToAFreshState) {
   EXPECT_TRUE(s.recent_timestamps.empty());
   EXPECT_EQ(s.difficulty, pow::next_difficulty(16, {}));
   EXPECT_EQ(s.cumulative_work, 16u);
-  EXPECT_EQ(s.get_balance(addr(0)), 8 * RILO);
+  EXPECT_EQ(s.get_balance(test_address(0)), 8 * RILO);
   EXPECT_EQ(s.total_minted_pulse, 8 * RILO);
 
   const std::string before = to_json(s);
@@ -55,19 +60,20 @@ TEST(Genesis, DeterministicAndAppliesToAFreshState) {
   EXPECT_EQ(to_json(s), before);
 
   // Another chain id, or an invalid miner address, is refused by a fresh state.
-  ChainState other(CHAIN + 1);
+  ChainState other(TEST_CHAIN_ID + 1);
   EXPECT_EQ(other.apply_block(g).error().display(), "block validation error: wrong block chain_id");
-  ChainState fresh(CHAIN);
-  EXPECT_EQ(fresh.apply_block(ChainState::genesis_block(CHAIN, "rilo1bad", T0)).error().display(),
-            "block validation error: invalid miner rilo1 address");
-  EXPECT_EQ(to_json(fresh), to_json(ChainState(CHAIN)));
+  ChainState fresh(TEST_CHAIN_ID);
+  EXPECT_EQ(
+      fresh.apply_block(ChainState::genesis_block(TEST_CHAIN_ID, "rilo1bad", T0)).error().display(),
+      "block validation error: invalid miner rilo1 address");
+  EXPECT_EQ(to_json(fresh), to_json(ChainState(TEST_CHAIN_ID)));
 }
 
 // Rewards fund the accounts; transfers and a channel move value across thirteen blocks whose
 // spacing first lowers and then raises the difficulty.
 TEST(ApplyBlock, ThirteenBlocksWithTimestampWindowDifficultyAndWork) {
   ChainState s = after_genesis();
-  const HashChain chain(5);
+  const TestHashChain chain(5);
   std::vector<std::uint64_t> stamps;
   u128 work = 16;
   bool fell = false;
@@ -76,18 +82,23 @@ TEST(ApplyBlock, ThirteenBlocksWithTimestampWindowDifficultyAndWork) {
   for (std::uint64_t h = 1; h <= 13; ++h) {
     t += h <= 3 ? 40 : 1;
     std::vector<wire::SignedTransaction> txs;
-    if (h == 2) txs.push_back(transfer(0, addr(1), 3 * RILO, 0));
+    if (h == 2)
+      txs.push_back(signed_transfer(test_key(0), TEST_CHAIN_ID, 0, test_address(1), 3 * RILO));
     if (h == 3) {
-      txs.push_back(sign(key(1), 0,
-                         wire::OpenChannel{addr(1), addr(2), dec(RILO), chain.root_hex(), 5,
-                                           dec(RILO / 5), t + 1000, dec(FEE)}));
+      txs.push_back(
+          signed_tx(test_key(1), TEST_CHAIN_ID, 0,
+                    wire::OpenChannel{test_address(1), test_address(2), wire::format_u128(RILO),
+                                      chain.root_hex(), 5, wire::format_u128(RILO / 5), t + 1000,
+                                      wire::format_u128(FEE)}));
     }
     if (h == 4) {
       const std::string id = s.channels.begin()->first;
-      txs.push_back(sign(key(2), 0, wire::CloseChannel{id, chain.preimage_hex(2), 2, dec(FEE)}));
+      txs.push_back(
+          signed_tx(test_key(2), TEST_CHAIN_ID, 0,
+                    wire::CloseChannel{id, chain.preimage_hex(2), 2, wire::format_u128(FEE)}));
     }
     const std::uint64_t d = s.difficulty;
-    const Block b = next_block(s, txs, t);
+    const Block b = next_block(s, test_address(0), txs, t);
     EXPECT_EQ(b.txs.size(), txs.size()) << h;
     ASSERT_TRUE(s.apply_block(b).ok()) << h;
     stamps.push_back(t);
@@ -109,8 +120,8 @@ TEST(ApplyBlock, ThirteenBlocksWithTimestampWindowDifficultyAndWork) {
   // 14 rewards, of which the fees' burned halves are gone from circulation.
   EXPECT_EQ(s.total_minted_pulse, 14 * 8 * RILO);
   EXPECT_EQ(s.total_burned_pulse, 3 * FEE / 2);
-  EXPECT_EQ(s.get_balance(addr(1)), 3 * RILO - RILO - FEE + 3 * (RILO / 5));
-  EXPECT_EQ(s.get_balance(addr(2)), 2 * (RILO / 5) - FEE);
+  EXPECT_EQ(s.get_balance(test_address(1)), 3 * RILO - RILO - FEE + 3 * (RILO / 5));
+  EXPECT_EQ(s.get_balance(test_address(2)), 2 * (RILO / 5) - FEE);
   u128 total = 0;
   for (const auto& [address, account] : s.accounts) total += account.balance_pulse;
   EXPECT_EQ(total, s.total_minted_pulse - s.total_burned_pulse);
@@ -118,8 +129,11 @@ TEST(ApplyBlock, ThirteenBlocksWithTimestampWindowDifficultyAndWork) {
 
 TEST(ApplyBlock, HeaderRefusalsLeaveTheStateUntouched) {
   ChainState s = after_genesis();
-  s.accounts[addr(1)] = {10 * RILO, 0};  // funded directly, so the block can carry a transfer
-  const Block good = next_block(s, {transfer(1, addr(2), RILO, 0)}, T0 + 20);
+  s.accounts[test_address(1)] = {10 * RILO,
+                                 0};  // funded directly, so the block can carry a transfer
+  const Block good =
+      next_block(s, test_address(0),
+                 {signed_transfer(test_key(1), TEST_CHAIN_ID, 0, test_address(2), RILO)}, T0 + 20);
   const std::uint64_t d = s.difficulty;
 
   // A nonce whose work hash misses the target (most do at this difficulty).
@@ -176,17 +190,17 @@ TEST(ApplyBlock, HeaderRefusalsLeaveTheStateUntouched) {
     EXPECT_EQ(to_json(s), before) << c.text;
   }
   ASSERT_TRUE(s.apply_block(good).ok());
-  EXPECT_EQ(s.get_balance(addr(2)), RILO);
+  EXPECT_EQ(s.get_balance(test_address(2)), RILO);
 }
 
 TEST(ApplyBlock, EmptyBlockNeedsBurnedZeroAndIgnoresTxRoot) {
   ChainState s = after_genesis();
-  Block b = next_block(s, {}, T0 + 20);
+  Block b = next_block(s, test_address(0), {}, T0 + 20);
   EXPECT_EQ(b.header.burned_pulse, "0");
   b.header.tx_root = std::string(64, '1');  // not examined, only hashed
   b = mined(b);
   ASSERT_TRUE(s.apply_block(b).ok());
-  EXPECT_EQ(s.get_balance(addr(0)), 16 * RILO);
+  EXPECT_EQ(s.get_balance(test_address(0)), 16 * RILO);
 }
 
 // Answers as verify_signature, or refuses everything, and counts the calls.
@@ -208,7 +222,9 @@ TEST(ApplyBlock, GivenVerifierChecksEverySignatureAndAJournalHoldsTheBlockUntilC
   const std::string before = to_json(s);
   CountingVerifier counting;
   const Block block = mined(
-      s.build_candidate_block(addr(0), {transfer(0, addr(1), 5, 0), transfer(0, addr(2), 6, 1)},
+      s.build_candidate_block(test_address(0),
+                              {signed_transfer(test_key(0), TEST_CHAIN_ID, 0, test_address(1), 5),
+                               signed_transfer(test_key(0), TEST_CHAIN_ID, 1, test_address(2), 6)},
                               T0 + 60, &counting)
           .value()
           .block);

@@ -4,19 +4,27 @@
 
 #include <string>
 
+#include "channel_fixtures.hpp"
+#include "rilo/state/chain_state_json.hpp"
 #include "rilo/state/state_journal.hpp"
-#include "test_chain.hpp"
+#include "rilo/testing/hash_chain.hpp"
+#include "rilo/testing/keys.hpp"
+#include "rilo/testing/transactions.hpp"
+#include "rilo/wire/decimal.hpp"
+#include "rilo/wire/hex.hpp"
+#include "rilo/wire/preimage.hpp"
 
 namespace rilo::state {
 namespace {
 
-using namespace testing;
+using namespace rilo::testing;
+using namespace fixtures;
 using wire::SignedTransaction;
 
 ChainState funded() {
-  ChainState s(CHAIN);
-  s.accounts[addr(1)] = {100 * RILO, 0};
-  s.accounts[addr(2)] = {10 * RILO, 0};
+  ChainState s(TEST_CHAIN_ID);
+  s.accounts[test_address(1)] = {100 * RILO, 0};
+  s.accounts[test_address(2)] = {10 * RILO, 0};
   return s;
 }
 
@@ -39,7 +47,7 @@ AppliedTxFees expect_applied(ChainState& s, const SignedTransaction& tx,
 
 TEST(ApplyTx, CommonChecksInOrder) {
   ChainState s = funded();
-  SignedTransaction good = transfer(1, addr(2), RILO, 0);
+  SignedTransaction good = signed_transfer(test_key(1), TEST_CHAIN_ID, 0, test_address(2), RILO);
 
   SignedTransaction other_chain = good;
   other_chain.chain_id = 2;
@@ -50,7 +58,8 @@ TEST(ApplyTx, CommonChecksInOrder) {
   std::get<wire::Transfer>(bad_fee.payload).fee_pulse = "abc";
   expect_refused(s, bad_fee,
                  "wire error: invalid decimal u128 field: invalid digit found in string");
-  expect_refused(s, transfer(1, addr(2), RILO, 0, 99'999'999),
+  expect_refused(s,
+                 signed_transfer(test_key(1), TEST_CHAIN_ID, 0, test_address(2), RILO, 99'999'999),
                  "fee 99999999 below BASE_TX_FEE_PULSE");
 
   SignedTransaction odd_key = good;
@@ -74,7 +83,7 @@ TEST(ApplyTx, CommonChecksInOrder) {
 
   // A recipient that is not an address fails while the preimage is built, before the signature.
   SignedTransaction bad_recipient = good;
-  std::get<wire::Transfer>(bad_recipient.payload).recipient = addr(2).substr(0, 62) + "q";
+  std::get<wire::Transfer>(bad_recipient.payload).recipient = test_address(2).substr(0, 62) + "q";
   expect_refused(s, bad_recipient,
                  "wire error: crypto error: invalid rilo1 Bech32m address: invalid checksum");
 
@@ -95,42 +104,50 @@ TEST(ApplyTx, CommonChecksInOrder) {
 
 TEST(ApplyTx, TransferRulesAndFeeSplit) {
   ChainState s = funded();
-  expect_refused(s, sign(key(2), 0, wire::Transfer{addr(1), addr(2), "1", dec(FEE)}),
-                 "invalid public key or signer address mismatch");
-  expect_refused(s, transfer(1, addr(2), 0, 0),
+  expect_refused(
+      s,
+      signed_tx(test_key(2), TEST_CHAIN_ID, 0,
+                wire::Transfer{test_address(1), test_address(2), "1", wire::format_u128(FEE)}),
+      "invalid public key or signer address mismatch");
+  expect_refused(s, signed_transfer(test_key(1), TEST_CHAIN_ID, 0, test_address(2), 0),
                  "invalid transaction parameters: transfer amount must be > 0");
-  expect_refused(s, transfer(1, addr(2), 1, 1), "invalid nonce: expected 0, got 1");
-  expect_refused(s, transfer(1, addr(2), U128_MAX, 0),
+  expect_refused(s, signed_transfer(test_key(1), TEST_CHAIN_ID, 1, test_address(2), 1),
+                 "invalid nonce: expected 0, got 1");
+  expect_refused(s, signed_transfer(test_key(1), TEST_CHAIN_ID, 0, test_address(2), U128_MAX),
                  "invalid transaction parameters: u128 overflow");
-  expect_refused(s, transfer(1, addr(2), 100 * RILO - FEE + 1, 0),
-                 "insufficient balance: have 100000000000000, need 100000000000001");
+  expect_refused(
+      s, signed_transfer(test_key(1), TEST_CHAIN_ID, 0, test_address(2), 100 * RILO - FEE + 1),
+      "insufficient balance: have 100000000000000, need 100000000000001");
 
-  EXPECT_EQ(expect_applied(s, transfer(1, addr(3), RILO, 0)),
-            (AppliedTxFees{50'000'000, 50'000'000}));
-  EXPECT_EQ(s.get_balance(addr(1)), 99 * RILO - FEE);
-  EXPECT_EQ(s.get_nonce(addr(1)), 1u);
-  EXPECT_EQ(s.get_balance(addr(3)), RILO);
-  EXPECT_EQ(s.get_nonce(addr(3)), 0u);
+  EXPECT_EQ(
+      expect_applied(s, signed_transfer(test_key(1), TEST_CHAIN_ID, 0, test_address(3), RILO)),
+      (AppliedTxFees{50'000'000, 50'000'000}));
+  EXPECT_EQ(s.get_balance(test_address(1)), 99 * RILO - FEE);
+  EXPECT_EQ(s.get_nonce(test_address(1)), 1u);
+  EXPECT_EQ(s.get_balance(test_address(3)), RILO);
+  EXPECT_EQ(s.get_nonce(test_address(3)), 0u);
   EXPECT_EQ(s.total_burned_pulse, 50'000'000u);
 
   // An odd fee gives the odd pulse to the miner; a self-transfer only pays the fee.
-  EXPECT_EQ(expect_applied(s, transfer(1, addr(1), 5, 1, FEE + 1)),
+  EXPECT_EQ(expect_applied(
+                s, signed_transfer(test_key(1), TEST_CHAIN_ID, 1, test_address(1), 5, FEE + 1)),
             (AppliedTxFees{50'000'000, 50'000'001}));
-  EXPECT_EQ(s.get_balance(addr(1)), 99 * RILO - 2 * FEE - 1);
-  EXPECT_EQ(s.get_nonce(addr(1)), 2u);
+  EXPECT_EQ(s.get_balance(test_address(1)), 99 * RILO - 2 * FEE - 1);
+  EXPECT_EQ(s.get_nonce(test_address(1)), 2u);
 
   // The whole balance minus the fee empties the account.
-  expect_applied(s, transfer(2, addr(1), 10 * RILO - FEE, 0));
-  EXPECT_EQ(s.get_balance(addr(2)), 0u);
-  EXPECT_EQ(s.get_nonce(addr(2)), 1u);
+  expect_applied(s,
+                 signed_transfer(test_key(2), TEST_CHAIN_ID, 0, test_address(1), 10 * RILO - FEE));
+  EXPECT_EQ(s.get_balance(test_address(2)), 0u);
+  EXPECT_EQ(s.get_nonce(test_address(2)), 1u);
   EXPECT_EQ(s.total_burned_pulse, 150'000'000u);
 }
 
 TEST(ApplyTx, OpenChannelRules) {
   ChainState s = funded();
-  const HashChain chain(10);
+  const TestHashChain chain(10);
   const auto open = [&](wire::OpenChannel p, std::uint64_t nonce = 0) {
-    return sign(key(1), nonce, std::move(p));
+    return signed_tx(test_key(1), TEST_CHAIN_ID, nonce, std::move(p));
   };
   expect_refused(s, open(open_payload(1, 1, 10, chain, 10, 1)),
                  "invalid transaction parameters: sender and recipient must differ");
@@ -164,7 +181,7 @@ TEST(ApplyTx, OpenChannelRules) {
   EXPECT_EQ(c.status, ChannelStatus::Open);
   EXPECT_EQ(c.opened_height, TX_HEIGHT);
   EXPECT_EQ(c.expires_at, TX_TIME + 100);
-  EXPECT_EQ(s.get_balance(addr(1)), 90 * RILO - FEE);
+  EXPECT_EQ(s.get_balance(test_address(1)), 90 * RILO - FEE);
   // The same transaction again: the id check comes before the nonce check.
   expect_refused(s, tx, "invalid transaction parameters: channelId already exists");
 }
@@ -173,7 +190,8 @@ class ChannelTest : public ::testing::Test {
  protected:
   // Sender 1 opens to recipient `to` a channel of 10 steps at `price`, depositing `deposit`.
   std::string open(std::uint8_t to, u128 deposit, u128 price, std::uint64_t nonce) {
-    expect_applied(s, sign(key(1), nonce, open_payload(1, to, deposit, chain, 10, price)));
+    expect_applied(s, signed_tx(test_key(1), TEST_CHAIN_ID, nonce,
+                                open_payload(1, to, deposit, chain, 10, price)));
     return channel_key(1, to, nonce, chain);
   }
   SignedTransaction close(std::uint8_t signer, const std::string& id, std::uint32_t steps,
@@ -182,11 +200,12 @@ class ChannelTest : public ::testing::Test {
     return close_tx(signer, id, preimage, steps, nonce);
   }
   SignedTransaction refund(std::uint8_t signer, const std::string& id, std::uint64_t nonce) {
-    return sign(key(signer), nonce, wire::RefundChannel{id, dec(FEE)});
+    return signed_tx(test_key(signer), TEST_CHAIN_ID, nonce,
+                     wire::RefundChannel{id, wire::format_u128(FEE)});
   }
 
   ChainState s = funded();
-  HashChain chain{10};
+  TestHashChain chain{10};
 };
 
 TEST_F(ChannelTest, CloseRules) {
@@ -207,16 +226,16 @@ TEST_F(ChannelTest, CloseRules) {
   // with a prefix and in upper case.
   std::string id_upper = id;
   for (char& c : id_upper) c = static_cast<char>(std::toupper(c));
-  const u128 sender_before = s.get_balance(addr(1));
+  const u128 sender_before = s.get_balance(test_address(1));
   expect_applied(s, close(2, "0x" + id_upper, 3, 0));
   const ChannelState& c = s.channels.at(id);
   EXPECT_EQ(c.status, ChannelStatus::Closed);
   EXPECT_EQ(c.settled_amount_pulse, 3 * RILO);
   EXPECT_EQ(c.steps_settled, 3u);
-  EXPECT_EQ(s.get_balance(addr(2)), 13 * RILO - FEE);
-  EXPECT_EQ(s.get_nonce(addr(2)), 1u);
-  EXPECT_EQ(s.get_balance(addr(1)), sender_before + 7 * RILO);
-  EXPECT_EQ(s.get_nonce(addr(1)), 1u);
+  EXPECT_EQ(s.get_balance(test_address(2)), 13 * RILO - FEE);
+  EXPECT_EQ(s.get_nonce(test_address(2)), 1u);
+  EXPECT_EQ(s.get_balance(test_address(1)), sender_before + 7 * RILO);
+  EXPECT_EQ(s.get_nonce(test_address(1)), 1u);
 
   expect_refused(s, close(2, id, 3, 1), "channel is not OPEN");
   expect_refused(s, refund(1, id, 1), "channel is not OPEN", TX_TIME + 1000);
@@ -225,12 +244,12 @@ TEST_F(ChannelTest, CloseRules) {
 TEST_F(ChannelTest, FullSettlementToARecipientWithoutAccount) {
   // Deposit above capacity: a full close pays the capacity and refunds the rest.
   const std::string id = open(3, 12 * RILO, RILO, 0);
-  ASSERT_EQ(s.accounts.count(addr(3)), 0u);
-  const u128 sender_before = s.get_balance(addr(1));
+  ASSERT_EQ(s.accounts.count(test_address(3)), 0u);
+  const u128 sender_before = s.get_balance(test_address(1));
   expect_applied(s, close(3, id, 10, 0));
-  EXPECT_EQ(s.get_balance(addr(3)), 10 * RILO - FEE);
-  EXPECT_EQ(s.get_nonce(addr(3)), 1u);
-  EXPECT_EQ(s.get_balance(addr(1)), sender_before + 2 * RILO);
+  EXPECT_EQ(s.get_balance(test_address(3)), 10 * RILO - FEE);
+  EXPECT_EQ(s.get_nonce(test_address(3)), 1u);
+  EXPECT_EQ(s.get_balance(test_address(1)), sender_before + 2 * RILO);
   EXPECT_EQ(s.channels.at(id).settled_amount_pulse, 10 * RILO);
 }
 
@@ -246,10 +265,10 @@ TEST_F(ChannelTest, RefundRules) {
   expect_refused(s, refund(1, id, 1), "invalid transaction parameters: channel has not expired yet",
                  expiry - 1);
   expect_refused(s, refund(1, id, 0), "invalid nonce: expected 1, got 0", expiry);
-  const u128 before = s.get_balance(addr(1));
+  const u128 before = s.get_balance(test_address(1));
   expect_applied(s, refund(1, id, 1), expiry);
-  EXPECT_EQ(s.get_balance(addr(1)), before + 10 * RILO - FEE);
-  EXPECT_EQ(s.get_nonce(addr(1)), 2u);
+  EXPECT_EQ(s.get_balance(test_address(1)), before + 10 * RILO - FEE);
+  EXPECT_EQ(s.get_nonce(test_address(1)), 2u);
   const ChannelState& c = s.channels.at(id);
   EXPECT_EQ(c.status, ChannelStatus::Refunded);
   EXPECT_EQ(c.settled_amount_pulse, 0u);
@@ -259,11 +278,11 @@ TEST_F(ChannelTest, RefundRules) {
 }
 
 TEST_F(ChannelTest, RefundWhoseFeeExceedsDepositAndBalance) {
-  ChainState poor(CHAIN);
-  poor.accounts[addr(1)] = {FEE + 10, 0};
+  ChainState poor(TEST_CHAIN_ID);
+  poor.accounts[test_address(1)] = {FEE + 10, 0};
   std::swap(s, poor);
   const std::string id = open(2, 10, 1, 0);
-  ASSERT_EQ(s.get_balance(addr(1)), 0u);
+  ASSERT_EQ(s.get_balance(test_address(1)), 0u);
   expect_refused(s, refund(1, id, 1), "insufficient balance: have 10, need 100000000",
                  TX_TIME + 100);
 }
@@ -273,10 +292,20 @@ TEST(ApplyTx, JournalTrialsRollBackWhole) {
   const std::string before = to_json(s);
   {
     StateJournal trial(s);
-    ASSERT_TRUE(trial.apply_tx(transfer(1, addr(2), RILO, 0), TX_HEIGHT, TX_TIME).ok());
-    ASSERT_TRUE(trial.apply_tx(transfer(1, addr(3), RILO, 1), TX_HEIGHT, TX_TIME).ok());
-    EXPECT_FALSE(trial.apply_tx(transfer(1, addr(3), RILO, 1), TX_HEIGHT, TX_TIME).ok());
-    EXPECT_EQ(trial.state().get_nonce(addr(1)), 2u);
+    ASSERT_TRUE(trial
+                    .apply_tx(signed_transfer(test_key(1), TEST_CHAIN_ID, 0, test_address(2), RILO),
+                              TX_HEIGHT, TX_TIME)
+                    .ok());
+    ASSERT_TRUE(trial
+                    .apply_tx(signed_transfer(test_key(1), TEST_CHAIN_ID, 1, test_address(3), RILO),
+                              TX_HEIGHT, TX_TIME)
+                    .ok());
+    EXPECT_FALSE(
+        trial
+            .apply_tx(signed_transfer(test_key(1), TEST_CHAIN_ID, 1, test_address(3), RILO),
+                      TX_HEIGHT, TX_TIME)
+            .ok());
+    EXPECT_EQ(trial.state().get_nonce(test_address(1)), 2u);
   }
   EXPECT_EQ(to_json(s), before);
 }

@@ -8,18 +8,25 @@
 #include <vector>
 
 #include "rilo/state/candidate.hpp"
+#include "rilo/state/chain_state_json.hpp"
 #include "rilo/state/genesis.hpp"
-#include "test_blocks.hpp"
+#include "rilo/testing/blocks.hpp"
+#include "rilo/testing/hash_chain.hpp"
+#include "rilo/testing/keys.hpp"
+#include "rilo/testing/transactions.hpp"
+#include "rilo/wire/decimal.hpp"
+#include "rilo/wire/hex.hpp"
+#include "rilo/wire/preimage.hpp"
 
 namespace rilo::state {
 namespace {
 
-using namespace testing;
+using namespace rilo::testing;
 
 constexpr std::uint64_t MAX = std::numeric_limits<std::uint64_t>::max();
 
 ChainState with_timestamps(std::vector<std::uint64_t> timestamps) {
-  ChainState s(CHAIN);
+  ChainState s(TEST_CHAIN_ID);
   s.recent_timestamps = std::move(timestamps);
   return s;
 }
@@ -115,18 +122,20 @@ TEST(BlockTime, NextTimestampIsTheLaterOfClockAndMedianAndPasses) {
 
 TEST(TxRoot, BindsTheBodyToTheHeader) {
   constexpr std::uint64_t T0 = 1'700'000'000;
-  const Block genesis = ChainState::genesis_block(CHAIN, addr(0), T0);
-  ChainState s(CHAIN);
+  const Block genesis = ChainState::genesis_block(TEST_CHAIN_ID, test_address(0), T0);
+  ChainState s(TEST_CHAIN_ID);
   ASSERT_TRUE(s.apply_block(genesis).ok());
-  const Block two =
-      s.build_candidate_block(
-           addr(0), {transfer(0, addr(1), RILO, 0), transfer(0, addr(2), RILO, 1)}, T0 + 10)
-          .value()
-          .block;
+  const Block two = s.build_candidate_block(
+                         test_address(0),
+                         {signed_transfer(test_key(0), TEST_CHAIN_ID, 0, test_address(1), RILO),
+                          signed_transfer(test_key(0), TEST_CHAIN_ID, 1, test_address(2), RILO)},
+                         T0 + 10)
+                        .value()
+                        .block;
   ASSERT_EQ(two.txs.size(), 2u);
-  const Block empty = s.build_candidate_block(addr(0), {}, T0 + 10).value().block;
+  const Block empty = s.build_candidate_block(test_address(0), {}, T0 + 10).value().block;
   const Block first_candidate =
-      ChainState(CHAIN).build_candidate_block(addr(0), {}, T0).value().block;
+      ChainState(TEST_CHAIN_ID).build_candidate_block(test_address(0), {}, T0).value().block;
 
   Block swapped = two;
   std::swap(swapped.txs[0], swapped.txs[1]);

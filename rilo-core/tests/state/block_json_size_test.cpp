@@ -3,23 +3,30 @@
 #include <gtest/gtest.h>
 
 #include "rilo/state/candidate.hpp"
+#include "rilo/state/chain_state_json.hpp"
 #include "rilo/state/genesis.hpp"
+#include "rilo/testing/hash_chain.hpp"
+#include "rilo/testing/keys.hpp"
+#include "rilo/testing/transactions.hpp"
+#include "rilo/wire/decimal.hpp"
+#include "rilo/wire/hex.hpp"
+#include "rilo/wire/preimage.hpp"
 #include "rilo/wire/transaction_json.hpp"
-#include "test_chain.hpp"
 
 namespace rilo::state {
 namespace {
 
-using namespace testing;
+using namespace rilo::testing;
 
 TEST(BlockJsonSize, ComposedFromPartsEqualsTheWrittenText) {
-  ChainState s(CHAIN);
-  const Block genesis = ChainState::genesis_block(CHAIN, addr(0), 1'700'000'000);
+  ChainState s(TEST_CHAIN_ID);
+  const Block genesis = ChainState::genesis_block(TEST_CHAIN_ID, test_address(0), 1'700'000'000);
   ASSERT_TRUE(s.apply_block(genesis).ok());
-  std::vector<wire::SignedTransaction> txs = {transfer(0, addr(1), RILO, 0),
-                                              transfer(0, addr(2), 7, 1, FEE + 1),
-                                              transfer(0, addr(3), RILO, 2)};
-  const Block three = s.build_candidate_block(addr(0), txs, 1'700'000'010).value().block;
+  std::vector<wire::SignedTransaction> txs = {
+      signed_transfer(test_key(0), TEST_CHAIN_ID, 0, test_address(1), RILO),
+      signed_transfer(test_key(0), TEST_CHAIN_ID, 1, test_address(2), 7, FEE + 1),
+      signed_transfer(test_key(0), TEST_CHAIN_ID, 2, test_address(3), RILO)};
+  const Block three = s.build_candidate_block(test_address(0), txs, 1'700'000'010).value().block;
   ASSERT_EQ(three.txs.size(), 3u);
   Block one_tx = three;
   one_tx.txs.resize(1);

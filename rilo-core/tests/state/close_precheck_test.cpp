@@ -5,29 +5,37 @@
 #include <string>
 #include <vector>
 
+#include "channel_fixtures.hpp"
 #include "rilo/crypto/hash_chain.hpp"
 #include "rilo/state/apply_tx.hpp"
-#include "test_chain.hpp"
+#include "rilo/state/chain_state_json.hpp"
+#include "rilo/testing/hash_chain.hpp"
+#include "rilo/testing/keys.hpp"
+#include "rilo/testing/transactions.hpp"
+#include "rilo/wire/decimal.hpp"
+#include "rilo/wire/hex.hpp"
+#include "rilo/wire/preimage.hpp"
 
 namespace rilo::state {
 namespace {
 
-using namespace testing;
+using namespace rilo::testing;
+using namespace fixtures;
 using wire::SignedTransaction;
 
 // Sender 1 has channels to 2 (10 steps of 1 RILO, open), to 3 (10 steps of 1 pulse: the
 // settlement never covers a fee; 3 has no account) and a second one to 2, already closed.
 struct Ledger {
-  HashChain chain{10};
-  ChainState s{CHAIN};
+  TestHashChain chain{10};
+  ChainState s{TEST_CHAIN_ID};
   std::string open_id, small_id, closed_id;
 
   Ledger() {
-    s.accounts[addr(1)] = {100 * RILO, 0};
-    s.accounts[addr(2)] = {10 * RILO, 0};
-    apply(sign(key(1), 0, open_payload(1, 2, 10 * RILO, chain, 10, RILO)));
-    apply(sign(key(1), 1, open_payload(1, 3, 10, chain, 10, 1)));
-    apply(sign(key(1), 2, open_payload(1, 2, 10 * RILO, chain, 10, RILO)));
+    s.accounts[test_address(1)] = {100 * RILO, 0};
+    s.accounts[test_address(2)] = {10 * RILO, 0};
+    apply(signed_tx(test_key(1), TEST_CHAIN_ID, 0, open_payload(1, 2, 10 * RILO, chain, 10, RILO)));
+    apply(signed_tx(test_key(1), TEST_CHAIN_ID, 1, open_payload(1, 3, 10, chain, 10, 1)));
+    apply(signed_tx(test_key(1), TEST_CHAIN_ID, 2, open_payload(1, 2, 10 * RILO, chain, 10, RILO)));
     open_id = channel_key(1, 2, 0, chain);
     small_id = channel_key(1, 3, 1, chain);
     closed_id = channel_key(1, 2, 2, chain);
@@ -53,11 +61,12 @@ struct Case {
 std::vector<Case> cases(const Ledger& l) {
   const std::string missing(64, 'a');
   SignedTransaction other_chain = l.close(2, l.open_id, 3, 1, 3);
-  other_chain.chain_id = CHAIN + 1;
+  other_chain.chain_id = TEST_CHAIN_ID + 1;
   SignedTransaction forged_on_missing = l.close(2, missing, 3, 1, 3);
   forged_on_missing.signature_hex[10] = forged_on_missing.signature_hex[10] == '0' ? '1' : '0';
-  SignedTransaction low_fee =
-      sign(key(2), 1, wire::CloseChannel{l.open_id, l.chain.preimage_hex(3), 3, dec(FEE - 1)});
+  SignedTransaction low_fee = signed_tx(
+      test_key(2), TEST_CHAIN_ID, 1,
+      wire::CloseChannel{l.open_id, l.chain.preimage_hex(3), 3, wire::format_u128(FEE - 1)});
   SignedTransaction bad_preimage_hex = l.close(2, l.open_id, 3, 1, 3);
   std::get<wire::CloseChannel>(bad_preimage_hex.payload).final_preimage_hex = "0x12";
   return {
@@ -88,7 +97,8 @@ std::vector<Case> cases(const Ledger& l) {
       // The chain comes before the fee check, so a wrong chain wins over a fee not covered.
       {"settlement below fee, wrong preimage", l.close(3, l.small_id, 10, 0, 9), Stage::Chain,
        "hashchain verification failed", "insufficient balance: have 10, need 100000000"},
-      {"not a close", transfer(1, addr(2), RILO, 3), Stage::NotAClose, ""},
+      {"not a close", signed_transfer(test_key(1), TEST_CHAIN_ID, 3, test_address(2), RILO),
+       Stage::NotAClose, ""},
   };
 }
 

@@ -6,16 +6,25 @@
 #include <tuple>
 #include <vector>
 
+#include "channel_fixtures.hpp"
 #include "rilo/crypto/hash_chain.hpp"
 #include "rilo/state/apply_block.hpp"
 #include "rilo/state/candidate.hpp"
+#include "rilo/state/chain_state_json.hpp"
 #include "rilo/state/genesis.hpp"
-#include "test_blocks.hpp"
+#include "rilo/testing/blocks.hpp"
+#include "rilo/testing/hash_chain.hpp"
+#include "rilo/testing/keys.hpp"
+#include "rilo/testing/transactions.hpp"
+#include "rilo/wire/decimal.hpp"
+#include "rilo/wire/hex.hpp"
+#include "rilo/wire/preimage.hpp"
 
 namespace rilo::state {
 namespace {
 
-using namespace testing;
+using namespace rilo::testing;
+using namespace fixtures;
 
 // Remembers every answer it computed; `forced` overrides the answer (a verifier that breaks
 // the contract, to show which answer the rules take).
@@ -40,7 +49,7 @@ class RecordingVerifier final : public HashChainVerifier {
 };
 
 TEST(HashChainVerifier, PlainAndNullAnswerAsVerifyKeccakChain) {
-  const HashChain chain(3);
+  const TestHashChain chain(3);
   const PlainHashChainVerifier plain;
   const RecordingVerifier recording;
   for (std::uint32_t steps : {0u, 1u, 2u, 3u, 4u}) {
@@ -58,16 +67,18 @@ TEST(HashChainVerifier, PlainAndNullAnswerAsVerifyKeccakChain) {
 // A chain with one open channel from 1 to 2 (10 steps of 0.5 RILO) at height 1, and a close
 // of 3 steps by its recipient.
 struct ChannelChain {
-  HashChain chain{10};
-  ChainState s{CHAIN};
+  TestHashChain chain{10};
+  ChainState s{TEST_CHAIN_ID};
   std::string id = channel_key(1, 2, 0, chain);
   wire::SignedTransaction good_close = close_tx(2, id, chain.preimage_hex(3), 3, 0);
   wire::SignedTransaction bad_close = close_tx(2, id, chain.preimage_hex(4), 3, 0);
 
   ChannelChain() {
-    EXPECT_TRUE(s.apply_block(ChainState::genesis_block(CHAIN, addr(1), TX_TIME)).ok());
-    const auto open = sign(key(1), 0, open_payload(1, 2, 5 * RILO, chain, 10, RILO / 2));
-    const Block block = next_block(s, {open}, TX_TIME + 10);
+    EXPECT_TRUE(
+        s.apply_block(ChainState::genesis_block(TEST_CHAIN_ID, test_address(1), TX_TIME)).ok());
+    const auto open =
+        signed_tx(test_key(1), TEST_CHAIN_ID, 0, open_payload(1, 2, 5 * RILO, chain, 10, RILO / 2));
+    const Block block = next_block(s, test_address(0), {open}, TX_TIME + 10);
     EXPECT_EQ(block.txs.size(), 1u);
     EXPECT_TRUE(s.apply_block(block).ok());
   }
@@ -107,12 +118,12 @@ TEST(HashChainVerifier, CandidateAndBlockApplicationTakeItsAnswer) {
 
   // A candidate built through a verifier that refuses the chain leaves the close out.
   const auto dropped =
-      c.s.build_candidate_block(addr(0), {c.good_close}, TX_TIME + 20, nullptr, &refuses);
+      c.s.build_candidate_block(test_address(0), {c.good_close}, TX_TIME + 20, nullptr, &refuses);
   EXPECT_TRUE(dropped.value().block.txs.empty());
   EXPECT_EQ(refuses.calls.size(), 1u);
 
   // A block holding it is refused through that verifier and accepted without one.
-  const Block block = next_block(c.s, {c.good_close}, TX_TIME + 20);
+  const Block block = next_block(c.s, test_address(0), {c.good_close}, TX_TIME + 20);
   ASSERT_EQ(block.txs.size(), 1u);
   ChainState s = c.s;
   const auto refused = s.apply_block(block, nullptr, &refuses);

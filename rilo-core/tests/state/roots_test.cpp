@@ -8,11 +8,15 @@
 #include "rilo/state/chain_state.hpp"
 #include "rilo/state/chain_state_json.hpp"
 #include "rilo/state/reward.hpp"
+#include "rilo/testing/keys.hpp"
+#include "rilo/testing/transactions.hpp"
 #include "rilo/wire/hex.hpp"
-#include "test_chain.hpp"
+#include "rilo/wire/preimage.hpp"
 
 namespace rilo::state {
 namespace {
+
+using namespace rilo::testing;
 
 ByteView bytes_of(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -65,8 +69,8 @@ TEST(TxRoot, EmptyListTagOrConcatenatedHashes) {
             wire::to_hex(crypto::sha3_256(bytes_of("RILO_EMPTY_TXS"))));
   EXPECT_NE(ChainState::compute_tx_root({}).value(),
             wire::to_hex(crypto::sha3_256(bytes_of(GENESIS_EMPTY_TXS_TAG))));
-  const auto a = testing::transfer(1, testing::addr(2), 5, 0);
-  const auto b = testing::transfer(2, testing::addr(1), 6, 0);
+  const auto a = signed_transfer(test_key(1), TEST_CHAIN_ID, 0, test_address(2), 5);
+  const auto b = signed_transfer(test_key(2), TEST_CHAIN_ID, 0, test_address(1), 6);
   Bytes both;
   for (const auto& tx : {a, b}) {
     const Hash32 h = wire::tx_hash(tx).value();

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "rilo/crypto/address.hpp"
 #include "rilo/state/apply_tx.hpp"
 #include "rilo/state/state_journal.hpp"
 #include "rilo/wire/hex.hpp"
 #include "rilo/wire/preimage.hpp"
+#include "rilo/wire/signer.hpp"
 #include "rilo/wire/transaction.hpp"
 
 namespace rilo::node {
@@ -30,17 +30,6 @@ bool replay(state::ChainState& trial, const std::vector<wire::SignedTransaction>
     (void)trial.apply_tx(tx, height, time, verifier);
   }
   return time_dependent;
-}
-
-std::optional<std::string> sender_of(const wire::SignedTransaction& tx) {
-  if (const auto* t = std::get_if<wire::Transfer>(&tx.payload)) return t->sender;
-  if (const auto* o = std::get_if<wire::OpenChannel>(&tx.payload)) return o->sender;
-  // Channel closes and refunds name no sender: it is the signer's address.
-  auto key = wire::decode_hex(tx.public_key_hex);
-  if (!key.ok()) return std::nullopt;
-  auto address = crypto::derive_address_from_pubkey(*key);
-  if (!address.ok()) return std::nullopt;
-  return std::move(address).value();
 }
 
 std::uint64_t saturating_increment(std::uint64_t n) {
@@ -116,7 +105,7 @@ std::uint64_t pending_nonce_in(const std::vector<wire::SignedTransaction>& pendi
                                std::string_view address) {
   std::uint64_t next = 0;
   for (const auto& tx : pending) {
-    auto sender = sender_of(tx);
+    auto sender = wire::sender_of(tx);
     if (sender && *sender == address) next = std::max(next, saturating_increment(tx.nonce));
   }
   return next;

@@ -9,6 +9,7 @@
 #include "rilo/state/apply_block.hpp"
 #include "rilo/state/chain_state_json.hpp"
 #include "rilo/state/genesis.hpp"
+#include "rilo/state/network.hpp"
 #include "rilo/state/state_journal.hpp"
 
 namespace rilo::node {
@@ -74,7 +75,7 @@ Result<PersistentChain, std::string> PersistentChain::open(
   PersistentChain chain(std::move(db).value(), state::ChainState(chain_id));
   if (genesis_address.has_value()) {
     state::Block genesis =
-        state::ChainState::genesis_block(chain_id, *genesis_address, GENESIS_TIMESTAMP);
+        state::ChainState::genesis_block(chain_id, *genesis_address, state::GENESIS_TIMESTAMP);
     state::ChainState after = chain.state_;
     auto applied = after.apply_block(genesis);
     if (!applied.ok()) return make_err(applied.error().display());

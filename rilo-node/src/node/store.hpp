@@ -69,7 +69,6 @@ inline std::string block_key(std::uint64_t height) {
   return key;
 }
 
-inline constexpr std::uint64_t GENESIS_TIMESTAMP = 1765584000;  // 2025-12-13 00:00:00 UTC
 
 class PersistentChain {
  public:

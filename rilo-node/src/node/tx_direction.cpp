@@ -1,7 +1,6 @@
 #include "node/tx_direction.hpp"
 
-#include "rilo/crypto/address.hpp"
-#include "rilo/wire/hex.hpp"
+#include "rilo/wire/signer.hpp"
 
 namespace rilo::node {
 namespace {
@@ -26,19 +25,9 @@ std::optional<std::string_view> tx_direction(const wire::SignedTransaction& tx,
   if (const auto* o = std::get_if<wire::OpenChannel>(&tx.payload)) {
     return between(o->sender, o->recipient, address);
   }
-  auto signer = signer_address(tx);
+  auto signer = wire::signer_address(tx);
   if (signer && *signer == address) return "out";
   return std::nullopt;
-}
-
-std::optional<std::string> signer_address(const wire::SignedTransaction& tx) {
-  const std::string& key_hex = tx.public_key_hex;
-  if (key_hex.size() % 2 != 0 || key_hex.starts_with("0x")) return std::nullopt;
-  auto key = wire::decode_hex(key_hex);
-  if (!key.ok()) return std::nullopt;
-  auto signer = crypto::derive_address_from_pubkey(key.value());
-  if (!signer.ok()) return std::nullopt;
-  return std::move(signer).value();
 }
 
 }  // namespace rilo::node
@@ -48,7 +37,7 @@ namespace rilo::node {
 std::vector<std::string> concerned_addresses(const wire::SignedTransaction& tx) {
   if (const auto* t = std::get_if<wire::Transfer>(&tx.payload)) return {t->sender, t->recipient};
   if (const auto* o = std::get_if<wire::OpenChannel>(&tx.payload)) return {o->sender, o->recipient};
-  if (auto signer = signer_address(tx)) return {std::move(*signer)};
+  if (auto signer = wire::signer_address(tx)) return {std::move(*signer)};
   return {};
 }
 

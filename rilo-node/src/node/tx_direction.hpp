@@ -11,11 +11,9 @@
 
 namespace rilo::node {
 
-// The address of the key in public_key_hex (even length, plain hex digits, a valid key), if any.
-std::optional<std::string> signer_address(const wire::SignedTransaction& tx);
-
 // Transfer, OpenChannel: "self" (sender and recipient), "out" (sender), "in" (recipient).
-// CloseChannel, RefundChannel: "out" when the signer's key derives exactly `address`.
+// CloseChannel, RefundChannel: "out" when the signer (wire::signer_address, the chain's own
+// reading of the key, "0x" prefix included) is exactly `address`.
 // Nothing when the transaction does not concern `address`.
 std::optional<std::string_view> tx_direction(const wire::SignedTransaction& tx,
                                              std::string_view address);

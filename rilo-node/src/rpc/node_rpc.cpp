@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "rilo/crypto/keys.hpp"
+#include "rilo/wire/sign_transaction.hpp"
 
 namespace rilo::rpc {
 
@@ -54,11 +55,10 @@ class NodeRpc final : public RpcNode {
     co_return co_await node_->submit_tx(std::move(tx), /*announce=*/true);
   }
   const std::string& node_key_address() const override { return node_->node_key().address; }
-  Bytes node_public_key() const override { return node_->node_key().public_key; }
-  Result<Bytes, std::string> sign_with_node_key(ByteView message) const override {
-    auto signature = crypto::sign_message(message, node_->node_key().secret_key);
-    if (!signature.ok()) return make_err(signature.error().display());
-    return std::move(signature).value();
+  Result<void, std::string> sign_with_node_key(wire::SignedTransaction& tx) const override {
+    auto signed_tx = wire::sign_transaction(tx, node_->node_key());
+    if (!signed_tx.ok()) return make_err(signed_tx.error().display());
+    return {};
   }
 
   const std::string& miner_address() const override { return node_->miner_address(); }

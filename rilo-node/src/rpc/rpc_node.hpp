@@ -61,10 +61,11 @@ class RpcNode {
   // Admits a transaction and announces it to peers: its hash, or the refusal text.
   virtual boost::asio::awaitable<Result<std::string, std::string>> submit_tx(
       wire::SignedTransaction tx) = 0;
-  // The node's own key, which pays faucet transfers, and a signature made with it.
+  // The address of the node's own key, which pays faucet transfers.
   virtual const std::string& node_key_address() const = 0;
-  virtual Bytes node_public_key() const = 0;
-  virtual Result<Bytes, std::string> sign_with_node_key(ByteView message) const = 0;
+  // Signs `tx` with the node's key (wire::sign_transaction); on refusal its display text and
+  // `tx` unchanged.
+  virtual Result<void, std::string> sign_with_node_key(wire::SignedTransaction& tx) const = 0;
 
   // The address the node's blocks credit.
   virtual const std::string& miner_address() const = 0;

@@ -6,6 +6,7 @@
 #include "node/tx_direction.hpp"
 #include "rilo/state/apply_tx.hpp"
 #include "rilo/state/block.hpp"
+#include "rilo/state/network.hpp"
 #include "rilo/wire/decimal.hpp"
 #include "rilo/wire/hex.hpp"
 #include "rilo/wire/preimage.hpp"
@@ -81,7 +82,7 @@ asio::awaitable<MethodResult> send_faucet(RpcNode& node, std::string recipient, 
   }
   const std::string& payer = node.node_key_address();
   const node::AccountView view = co_await node.account(payer);
-  if (view.chain_id == MAINNET_CHAIN_ID) {
+  if (view.chain_id == state::MAINNET_CHAIN_ID) {
     co_return make_err(
         std::string("faucet is permanently disabled on Rilo Mainnet (chain_id=71400)"));
   }
@@ -90,19 +91,13 @@ asio::awaitable<MethodResult> send_faucet(RpcNode& node, std::string recipient, 
                        wire::format_u128(view.balance) + " pulse)");
   }
   const std::uint64_t nonce = std::max(view.confirmed_nonce, view.pending_nonce);
-  auto preimage = wire::encode_transfer_binary(view.chain_id, nonce, payer, recipient, amount,
-                                               state::BASE_TX_FEE_PULSE);
-  if (!preimage.ok()) co_return make_err(preimage.error().display());
-  auto signature = node.sign_with_node_key(preimage.value());
-  if (!signature.ok()) co_return make_err(std::move(signature).error());
-
   wire::SignedTransaction tx;
   tx.chain_id = view.chain_id;
   tx.nonce = nonce;
   tx.payload = wire::Transfer{payer, recipient, wire::format_u128(amount),
                               wire::format_u128(state::BASE_TX_FEE_PULSE)};
-  tx.public_key_hex = wire::to_hex(node.node_public_key());
-  tx.signature_hex = wire::to_hex(signature.value());
+  auto signed_tx = node.sign_with_node_key(tx);
+  if (!signed_tx.ok()) co_return make_err(std::move(signed_tx).error());
   auto hash = co_await node.submit_tx(std::move(tx));
   if (!hash.ok()) co_return make_err(std::move(hash).error());
 

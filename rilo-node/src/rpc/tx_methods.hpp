@@ -10,7 +10,6 @@ namespace rilo::rpc {
 
 inline constexpr u128 FAUCET_DEFAULT_AMOUNT_PULSE = 10'000'000'000'000;
 inline constexpr u128 FAUCET_MAX_AMOUNT_PULSE = 50'000'000'000'000;
-inline constexpr std::uint64_t MAINNET_CHAIN_ID = 71400;
 inline constexpr std::string_view MEMPOOL_QUEUED = "MEMPOOL_QUEUED";
 
 // rilo_submitTx: params["tx"] (or params itself without a "tx" member) as a transaction,

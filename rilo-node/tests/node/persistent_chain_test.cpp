@@ -6,6 +6,7 @@
 #include "node/store.hpp"
 #include "rilo/state/apply_block.hpp"
 #include "rilo/state/chain_state_json.hpp"
+#include "rilo/state/network.hpp"
 #include "rilo/state/reward.hpp"
 
 namespace rilo::node {
@@ -38,7 +39,7 @@ TEST(PersistentChain, EmptyStoreWithGenesisAddressHoldsExactlyGenesisAndSnapshot
   EXPECT_EQ(chain.store().keys(), (std::vector<std::string>{block_key(0), std::string(STATE_KEY)}));
   auto genesis = chain.get_block(0);
   ASSERT_TRUE(genesis.has_value());
-  EXPECT_EQ(genesis->header.timestamp, GENESIS_TIMESTAMP);
+  EXPECT_EQ(genesis->header.timestamp, state::GENESIS_TIMESTAMP);
   EXPECT_EQ(genesis->hash, chain.state().tip_hash);
   EXPECT_EQ(chain.state().get_balance(test_key(0).address), state::REWARD_INITIAL_PULSE);
   // The stored values are the compact JSON forms.

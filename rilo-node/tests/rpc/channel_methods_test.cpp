@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "../support/rpc_test_node.hpp"
+#include "rilo/testing/hash_chain.hpp"
+#include "rilo/testing/transactions.hpp"
+#include "rilo/wire/decimal.hpp"
 #include "rpc/tx_methods.hpp"
 
 namespace rilo::rpc {
@@ -48,6 +51,44 @@ TEST(AddressHistory, PendingFirstThenConfirmedNewestFirst) {
                      .value();
   EXPECT_EQ(limited.find("txs")->as_array().size(), 1u);  // 0 counts as 1
   EXPECT_EQ(node.failure("rilo_listAddressTxs", "{}"), "missing 'address'");
+}
+
+// A close whose key is written with "0x" is accepted by the chain as the recipient's, so the
+// pending nonce and the address history both count it as the recipient's, pending and mined.
+TEST(AddressHistory, CloseWithPrefixedKeyCountsForItsSigner) {
+  RpcTestNode node;
+  const auto& sender = test_key(0);
+  const auto& recipient = test_key(1);
+  const ::rilo::testing::TestHashChain chain(4);
+  const auto fee = wire::format_u128(state::BASE_TX_FEE_PULSE);
+  node.extend({::rilo::testing::signed_tx(
+      sender, node::testing::TEST_CHAIN_ID, 0,
+      wire::OpenChannel{sender.address, recipient.address, wire::format_u128(ONE_RILO),
+                        chain.root_hex(), 4, wire::format_u128(ONE_RILO / 4), 4'000'000'000,
+                        fee})});
+  const std::string channel_id = node.committed().channels.begin()->first;
+  auto close = ::rilo::testing::signed_tx(
+      recipient, node::testing::TEST_CHAIN_ID, 0,
+      wire::CloseChannel{channel_id, chain.preimage_hex(3), 3, fee});
+  close.public_key_hex = "0x" + close.public_key_hex;
+  ASSERT_TRUE(node.submit(close).ok());
+
+  const std::string address = R"({"address":)" + json_text(recipient.address) + "}";
+  auto nonce = wire::json::parse(node.answer("rilo_getNonce", address)).value();
+  EXPECT_EQ(wire::json::to_compact(*nonce.find("nextNonce")), "\"1\"");
+  auto direction_of_close = [&] {
+    auto history = wire::json::parse(node.answer("rilo_listAddressTxs", address)).value();
+    for (const auto& entry : history.find("txs")->as_array()) {
+      if (wire::json::to_compact(*entry.find("txHash")) == json_text(hash_of(close))) {
+        return wire::json::to_compact(*entry.find("direction"));
+      }
+    }
+    return std::string("absent");
+  };
+  EXPECT_EQ(direction_of_close(), "\"out\"");
+  node.extend({close});
+  EXPECT_EQ(node.committed().channels.at(channel_id).steps_settled, 3u);
+  EXPECT_EQ(direction_of_close(), "\"out\"");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/rpc_test_node.hpp"
+#include "rilo/state/network.hpp"
 #include "rilo/wire/transaction_json.hpp"
 
 namespace rilo::rpc {
@@ -63,7 +64,7 @@ TEST(TxMethods, FaucetRefusals) {
   EXPECT_EQ(node.failure("rilo_faucet", R"({"address":"x","amountPulse":"ten"})"),
             "faucet/miner treasury empty or syncing yet (bal=8000000000000 pulse)");
 
-  RpcTestNode mainnet(false, std::nullopt, MAINNET_CHAIN_ID);
+  RpcTestNode mainnet(false, std::nullopt, state::MAINNET_CHAIN_ID);
   EXPECT_EQ(mainnet.failure("rilo_faucet", R"({"address":"x","amountPulse":"1"})"),
             "faucet is permanently disabled on Rilo Mainnet (chain_id=71400)");
 }

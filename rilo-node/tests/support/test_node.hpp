@@ -17,7 +17,11 @@
 #include "rilo/state/candidate.hpp"
 #include "rilo/wire/decimal.hpp"
 #include "rilo/wire/hex.hpp"
+#include "rilo/state/apply_tx.hpp"
+#include "rilo/testing/blocks.hpp"
 #include "rilo/wire/preimage.hpp"
+#include "rilo/testing/keys.hpp"
+#include "rilo/testing/transactions.hpp"
 #include "runtime/runtime.hpp"
 #include "temp_dir.hpp"
 
@@ -29,29 +33,15 @@ inline std::string seed_hex(std::uint8_t fill) {
   return wire::to_hex(Bytes(32, fill));
 }
 
-inline const crypto::KeyPair& test_key(std::uint8_t which) {
-  static std::array<std::unique_ptr<crypto::KeyPair>, 4> keys;
-  auto& slot = keys.at(which);
-  if (!slot) {
-    std::array<std::uint8_t, 32> seed{};
-    seed.fill(which + 1);
-    slot = std::make_unique<crypto::KeyPair>(crypto::generate_keypair_from_seed(seed).value());
-  }
-  return *slot;
-}
+// The shared fixed keys (seed bytes all which + 1): the node key of seed_hex(1) is test_key(0).
+using ::rilo::testing::test_key;
 
+// The shared signed transfer, with this node's chain id and the nonce first.
 inline wire::SignedTransaction signed_transfer(const crypto::KeyPair& from, std::uint64_t nonce,
                                                const std::string& to, u128 amount,
-                                               u128 fee = 100'000'000,
+                                               u128 fee = state::BASE_TX_FEE_PULSE,
                                                std::uint64_t chain_id = TEST_CHAIN_ID) {
-  wire::SignedTransaction tx;
-  tx.chain_id = chain_id;
-  tx.nonce = nonce;
-  tx.payload = wire::Transfer{from.address, to, wire::format_u128(amount), wire::format_u128(fee)};
-  tx.public_key_hex = wire::to_hex(from.public_key);
-  auto preimage = wire::signing_preimage(tx).value();
-  tx.signature_hex = wire::to_hex(crypto::sign_message(preimage, from.secret_key).value());
-  return tx;
+  return ::rilo::testing::signed_transfer(from, chain_id, nonce, to, amount, fee);
 }
 
 inline std::string hash_of(const wire::SignedTransaction& tx) {
@@ -59,13 +49,7 @@ inline std::string hash_of(const wire::SignedTransaction& tx) {
 }
 
 // The next block on `state` with these transactions (those that apply), sealed.
-inline state::Block next_block(const state::ChainState& state, const std::string& miner,
-                               std::vector<wire::SignedTransaction> txs = {},
-                               std::uint64_t timestamp = 1'800'000'000) {
-  auto candidate = state.build_candidate_block(miner, std::move(txs), timestamp).value();
-  seal_block(candidate.block);
-  return std::move(candidate.block);
-}
+using ::rilo::testing::next_block;
 
 // A node on a fresh directory, by default with a genesis block paying test_key(0) (the node
 // key comes from seed_hex(1)), with a running runtime; `->` reaches the node itself.
@@ -98,7 +82,7 @@ struct NodeFixture {
   AcceptOutcome accept(state::Block block) { return run(node_->accept_block(std::move(block))); }
   // Mines the next block on the committed state, with these transactions, and stores it.
   state::Block extend(std::vector<wire::SignedTransaction> txs = {},
-                      std::uint64_t timestamp = 1'800'000'000) {
+                      std::uint64_t timestamp = ::rilo::testing::TEST_BLOCK_TIME) {
     auto block = next_block(committed(), node_->miner_address(), std::move(txs), timestamp);
     auto stored = accept(block);
     EXPECT_TRUE(stored.ok() && stored.value()) << (stored.ok() ? "ignored" : stored.error());

@@ -1,6 +1,6 @@
 #include "store/signing_key.hpp"
 
-#include "rilo/crypto/keys.hpp"
+#include "rilo/wire/sign_transaction.hpp"
 
 namespace rilo::wallet {
 
@@ -8,21 +8,26 @@ Result<SigningKey, std::string> SigningKey::from_seed(const Secret32& seed) {
   auto pair = crypto::generate_keypair_from_seed(seed.bytes);
   if (!pair) return make_err("key generation failed: " + pair.error().display());
   SigningKey key;
-  key.address_ = std::move(pair->address);
-  key.public_key_ = std::move(pair->public_key);
-  key.secret_key_ = std::move(pair->secret_key);
+  key.pair_ = std::move(*pair);
   wipe(pair->secret_key.data(), pair->secret_key.size());  // moved-from: normally empty
   return key;
 }
 
 SigningKey::~SigningKey() {
-  wipe(secret_key_.data(), secret_key_.size());
+  wipe(pair_.secret_key.data(), pair_.secret_key.size());
 }
 
 Result<Bytes, std::string> SigningKey::sign(ByteView message) const {
-  auto signature = crypto::sign_message(message, secret_key_);
+  auto signature = crypto::sign_message(message, pair_.secret_key);
   if (!signature) return make_err("signing failed: " + signature.error().display());
   return std::move(*signature);
+}
+
+Result<void, std::string> SigningKey::sign_transaction(wire::SignedTransaction& tx) const {
+  auto signed_ok = wire::sign_transaction(tx, pair_);
+  if (signed_ok.ok()) return {};
+  const wire::SigningError& e = signed_ok.error();
+  return make_err(e.key_failed() ? "signing failed: " + e.display() : e.display());
 }
 
 }  // namespace rilo::wallet

@@ -2,7 +2,6 @@
 
 #include "rilo/wire/decimal.hpp"
 #include "rilo/wire/hex.hpp"
-#include "rilo/wire/preimage.hpp"
 
 namespace rilo::wallet {
 namespace {
@@ -14,12 +13,8 @@ Result<wire::SignedTransaction, std::string> sign_payload(const SigningKey& key,
   tx.chain_id = header.chain_id;
   tx.nonce = header.nonce;
   tx.payload = std::move(payload);
-  tx.public_key_hex = wire::to_hex(key.public_key());
-  auto preimage = wire::signing_preimage(tx);
-  if (!preimage) return make_err(preimage.error().display());
-  auto signature = key.sign(*preimage);
-  if (!signature) return make_err(std::move(signature).error());
-  tx.signature_hex = wire::to_hex(*signature);
+  auto signed_ok = key.sign_transaction(tx);
+  if (!signed_ok) return make_err(std::move(signed_ok).error());
   return tx;
 }
 

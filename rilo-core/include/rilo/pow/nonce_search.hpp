@@ -37,14 +37,16 @@ struct NonceSearchOutcome {
 };
 
 enum class PowKernel {
-  Portable,  // interleaved scalar lanes, any processor
-  Vector,    // one 4 x 64-bit vector per lane, built for baseline x86-64 (any processor)
-  Avx2,      // the vector kernel built for AVX2
-  Avx512,    // the vector kernel built for AVX-512 (F, VL, DQ: 64-bit multiplies and rotates)
+  Portable,     // interleaved scalar lanes, any processor
+  Vector,       // one 4 x 64-bit vector per lane, built for baseline x86-64 (any processor)
+  Avx2,         // the vector kernel built for AVX2
+  Avx512,       // the vector kernel built for AVX-512 (F, VL, DQ: 64-bit multiplies and rotates)
+  Avx2Overlap,  // AVX2 fill of each group of nonces with the previous group's mix phase beside it
 };
 
 inline constexpr PowKernel ALL_POW_KERNELS[] = {PowKernel::Portable, PowKernel::Vector,
-                                                PowKernel::Avx2, PowKernel::Avx512};
+                                                PowKernel::Avx2, PowKernel::Avx512,
+                                                PowKernel::Avx2Overlap};
 
 // The fastest kernel this processor runs (measured once, on the first call).
 PowKernel best_pow_kernel();

@@ -31,7 +31,6 @@ namespace rilo::state {
 
 inline constexpr u128 BASE_TX_FEE_PULSE = 100'000'000;  // 0.0001 RILO
 inline constexpr u128 FEE_BURN_BPS = 5000;              // of 10000
-inline constexpr std::size_t PUBLIC_KEY_BYTES = 1952;
 
 struct AppliedTxFees {
   u128 burned_pulse = 0;
