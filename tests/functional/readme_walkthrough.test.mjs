@@ -45,7 +45,7 @@ test('the README walk-through runs as written (about two minutes)', {
       .replaceAll('/tmp/rilo-demo', path.join(work, 'node'))
       .replaceAll('127.0.0.1:19400', `127.0.0.1:${rpc}`)
       .replaceAll('127.0.0.1:19401', `127.0.0.1:${p2p}`);
-    const res = await runProgram('bash', ['-e', '-c', `cd '${work}'\ntrap 'status=$?; kill $(jobs -p) 2>/dev/null; exit $status' EXIT\n${script}\nwait`], {
+    const res = await runProgram('bash', ['-e', '-c', `cd '${work}'\ntrap 'status=$?; kill $(jobs -p) 2>/dev/null || true; exit $status' EXIT\n${script}\nwait`], {
       env: { PATH: process.env.PATH, HOME: work, RILO_WALLET_PASSPHRASE: 'walk-through pass',
         RILO_RPC: `http://127.0.0.1:${rpc}` },
       timeoutMs: 400000,
