@@ -10,6 +10,7 @@
 
 #include "app/options.hpp"
 #include "app/startup.hpp"
+#include "app/usage.hpp"
 #include "runtime/runtime.hpp"
 
 namespace {
@@ -34,6 +35,13 @@ int main(int argc, char** argv) {
   auto options = rilo::app::parse_options(args, read_env, [](std::string_view arg) {
     std::cerr << "Unknown argument ignored: " << arg << '\n';
   });
+  // Asked what it is: answered before any store or port is opened.
+  if (options.show_help || options.show_version) {
+    std::cout << (options.show_help ? rilo::app::usage_text() : rilo::app::version_text());
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(EXIT_SUCCESS);
+  }
 
   int status = EXIT_FAILURE;
   boost::asio::co_spawn(runtime->executor(), rilo::app::run_node(std::move(options), *runtime),

@@ -110,6 +110,22 @@ bool takes_value(std::string_view arg) {
   return false;
 }
 
+// The options without a value; false when `arg` is none of them.
+bool set_flag(NodeOptions& o, std::string_view arg) {
+  if (arg == "--mine") {
+    o.mining = true;
+  } else if (arg == "--quiet") {
+    o.quiet = true;
+  } else if (arg == "--help" || arg == "-h") {
+    o.show_help = true;
+  } else if (arg == "--version") {
+    o.show_version = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> seed_from_environment(const EnvLookup& env) {
@@ -133,8 +149,7 @@ NodeOptions parse_options(const std::vector<std::string>& args, const EnvLookup&
   std::size_t i = 1;
   while (i < args.size()) {
     const std::string& arg = args[i];
-    if (arg == "--mine") {
-      options.mining = true;
+    if (set_flag(options, arg)) {
       i += 1;
     } else if (takes_value(arg) && i + 1 < args.size()) {
       apply_value(options, arg, args[i + 1]);

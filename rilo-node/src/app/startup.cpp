@@ -5,8 +5,12 @@
 #include <string>
 
 #include "app/listen_address.hpp"
+#include "app/node_key_file.hpp"
+#include "app/shutdown.hpp"
+#include "app/startup_hints.hpp"
 #include "node/miner.hpp"
 #include "node/node.hpp"
+#include "node/node_log.hpp"
 #include "p2p/bootnodes.hpp"
 #include "p2p/listener.hpp"
 #include "p2p/node_peer.hpp"
@@ -20,8 +24,11 @@ namespace {
 
 namespace asio = boost::asio;
 
-int fatal(std::string_view message, const std::string& cause) {
+// The fixed fatal form "{message}: {cause}", then a hint line when there is one.
+int fatal(std::string_view message, const std::string& cause,
+          const std::optional<std::string>& hint = std::nullopt) {
   std::cerr << message << ": " << cause << std::endl;
+  if (hint) std::cerr << *hint << std::endl;
   return EXIT_FAILURE;
 }
 
@@ -40,23 +47,40 @@ std::string bootnode_line(const std::vector<std::string>& bootnodes) {
   return line + "]";
 }
 
-// Parses and binds one listen address; on failure reports and returns nothing.
+// Parses and binds the listen address of `option` ("--rpc-listen"); on failure reports and
+// returns nothing.
 std::optional<asio::ip::tcp::acceptor> listen_on(const asio::any_io_executor& executor,
+                                                 std::string_view option,
                                                  const std::string& address,
-                                                 std::string_view invalid_message,
                                                  std::string_view bind_message, int& status) {
   auto endpoint = parse_listen_address(address);
   if (!endpoint) {
-    status = fatal(invalid_message, debug_address_parse_error());
+    status = fatal("invalid " + std::string(option), debug_address_parse_error(),
+                   listen_address_hint(option));
     return std::nullopt;
   }
   boost::system::error_code error;
   auto acceptor = bind_listener(executor, *endpoint, error);
   if (error) {
-    status = fatal(bind_message, debug_os_error(error));
+    status = fatal(bind_message, debug_os_error(error), bind_hint(option, address, error));
     return std::nullopt;
   }
   return acceptor;
+}
+
+// The seed the node key is made from: the explicit one (option or environment, never
+// written), else the one kept in the data directory, made there on the first start.
+std::optional<std::string> node_seed(const NodeOptions& options, int& status) {
+  if (options.miner_seed_hex) return options.miner_seed_hex;
+  auto kept = load_or_create_node_key(options.data_dir);
+  if (!kept.ok()) {
+    const auto& error = kept.error();
+    const bool reading = error.message.find("read") != std::string::npos;
+    status =
+        fatal(error.message, debug_text(error.cause), key_file_hint(reading, options.data_dir));
+    return std::nullopt;
+  }
+  return std::move(kept).value();
 }
 
 asio::awaitable<void> serve_peers(asio::ip::tcp::acceptor acceptor,
@@ -67,22 +91,27 @@ asio::awaitable<void> serve_peers(asio::ip::tcp::acceptor acceptor,
 }  // namespace
 
 asio::awaitable<int> run_node(NodeOptions options, runtime::Runtime& runtime) {
+  node::set_event_log_quiet(options.quiet);
+  int status = EXIT_SUCCESS;
+  auto seed = node_seed(options, status);
+  if (!seed) co_return status;
   auto created =
-      node::Node::create({options.data_dir, options.chain_id, options.miner_seed_hex,
+      node::Node::create({options.data_dir, options.chain_id, std::move(seed),
                           options.miner_address, options.bootnodes.empty(), options.mining,
                           options.limits});
   if (!created.ok()) {
     // The message keeps its historical wording: scripts match it.
-    co_return fatal("failed to initialize NodeShared", debug_text(created.error()));
+    co_return fatal("failed to initialize NodeShared", debug_text(created.error()),
+                    node_failure_hint(created.error(), options.data_dir));
   }
   std::shared_ptr<node::Node> node = std::move(created).value();
   node->set_blocking_executor(runtime.blocking_executor());
   std::cout << banner(options, *node) << std::endl;
 
   auto executor = runtime.executor();
-  int status = EXIT_SUCCESS;
-  auto p2p = listen_on(executor, options.p2p_listen, "invalid --p2p-listen",
-                       "failed to bind P2P listener", status);
+  stop_on_signals(executor, node);
+  auto p2p = listen_on(executor, "--p2p-listen", options.p2p_listen, "failed to bind P2P listener",
+                       status);
   if (!p2p) co_return status;
   auto peer = p2p::node_peer(node);
   runtime::spawn_detached(executor, serve_peers(std::move(*p2p), peer), "peer listener");
@@ -97,8 +126,8 @@ asio::awaitable<int> run_node(NodeOptions options, runtime::Runtime& runtime) {
                              /*wait_for_sync=*/!options.bootnodes.empty()),
         "miner");
   }
-  auto rpc = listen_on(executor, options.rpc_listen, "invalid --rpc-listen",
-                       "failed to bind RPC listener", status);
+  auto rpc = listen_on(executor, "--rpc-listen", options.rpc_listen, "failed to bind RPC listener",
+                       status);
   if (!rpc) co_return status;
   auto service = rpc::build_router(rpc::node_rpc(node));
   runtime::spawn_detached(executor, service->prepare(), "chain indexing");

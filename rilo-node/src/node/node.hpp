@@ -26,6 +26,7 @@
 #include "node/metrics.hpp"
 #include "node/search_interrupt.hpp"
 #include "node/signature_cache.hpp"
+#include "node/sync_status.hpp"
 #include "rilo/common/result.hpp"
 #include "rilo/common/types.hpp"
 #include "rilo/crypto/keys.hpp"
@@ -215,6 +216,8 @@ class Node {
   SignatureCache& signatures() { return signatures_; }
   // The hash-chain cache used likewise (locks itself).
   HashChainCache& hash_chains() { return chains_; }
+  // Peer heights and the rate of blocks stored from peers (locks itself).
+  SyncStatus& sync_status() { return sync_; }
   // The locks themselves, for tests and benchmarks that stage races or inject faults.
   NodeLocks& locks_for_tests() { return locks_; }
 
@@ -241,6 +244,7 @@ class Node {
   std::atomic<bool> sync_round_finished_{false};
   std::optional<boost::asio::any_io_executor> blocking_;
   std::function<std::uint64_t()> clock_ = unix_time_now;
+  SyncStatus sync_;
   const crypto::KeyPair key_;
   const std::string miner_address_;
   const bool mining_;

@@ -38,12 +38,19 @@ std::optional<HostPort> split_host_port(std::string_view address) {
 asio::awaitable<void> dialling_loop(std::string address, std::shared_ptr<PeerNode> node,
                                     BootnodeOptions options) {
   const auto executor = co_await asio::this_coro::executor;
+  bool failing = false;  // a failure is reported once per streak, not at every redial
   while (!options.keep_dialling || options.keep_dialling()) {
     tcp::socket socket(executor);
-    if (!co_await dial_bootnode(socket, address)) {
+    const auto error = co_await dial_bootnode(socket, address);
+    if (!error) {
+      failing = false;
       auto connection =
           handle_peer_stream(std::move(socket), address, node, node->subscribe_gossip());
       co_await std::move(connection);
+    } else if (!failing) {
+      failing = true;
+      PeerEvent event = BootnodeUnreachable{address, error.message()};
+      co_await node->report(std::move(event));
     }
     co_await runtime::sleep_for(options.redial_delay);
   }

@@ -1,5 +1,6 @@
 #include "p2p/connection.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
@@ -64,13 +65,6 @@ void PeerStream::close() {
 // Every connection of the process gets its own id; 0 is left for the node's own gossip.
 std::atomic<GossipOrigin> next_connection_id{node::OWN_ORIGIN + 1};
 
-// What a connection hands to the node: the node, and this connection's id as the origin of
-// whatever it delivers.
-struct PeerContext {
-  PeerNode& node;
-  GossipOrigin id;
-};
-
 // The peer message that carries an item of the node's gossip channel.
 P2pMessage gossip_message(GossipItem item) {
   if (auto* block = std::get_if<state::Block>(&item.payload)) return NewBlock{std::move(*block)};
@@ -92,6 +86,15 @@ boost::asio::awaitable<void> run_peer_writer(std::shared_ptr<PeerStream> stream,
 
 enum class Next { keep_reading, stop };
 
+// What one connection remembers about its peer for the events it reports. Touched only on
+// the connection's strand.
+struct PeerSession {
+  std::string label;
+  GossipOrigin id = node::OWN_ORIGIN;  // the origin of whatever this connection delivers
+  bool greeted = false;           // a greeting on our chain arrived
+  bool refusal_reported = false;  // its chain was reported as not extending ours
+};
+
 // Synchronisation is pulled by the receiving side: it asks from its next height whenever the
 // peer may have more. A failed request is ignored; the reader notices a dead stream on its
 // next read.
@@ -100,55 +103,88 @@ asio::awaitable<void> request_from(PeerStream& stream, std::uint64_t height) {
   (void)co_await stream.send(std::move(request));
 }
 
-asio::awaitable<Next> on_message(PeerStream& stream, PeerContext peer, Hello hello) {
-  const ChainTip tip = co_await peer.node.chain_tip();
-  if (hello.chain_id != tip.chain_id) co_return Next::stop;
+asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession& session,
+                                 Hello hello) {
+  const ChainTip tip = co_await node.chain_tip();
+  if (hello.chain_id != tip.chain_id) {
+    PeerEvent event = PeerOnOtherChain{session.label, hello.chain_id, tip.chain_id};
+    co_await node.report(std::move(event));
+    co_return Next::stop;
+  }
+  session.greeted = true;
+  PeerEvent event = PeerGreeted{session.label, hello.height};
+  co_await node.report(std::move(event));
   // The peer's tip hash plays no part: a peer at or above our next height may have more.
   if (hello.height >= tip.next_height()) co_await request_from(stream, tip.next_height());
   co_return Next::keep_reading;
 }
 
-asio::awaitable<Next> on_message(PeerStream& stream, PeerContext peer, GetBlocks request) {
-  const auto blocks = co_await peer.node.blocks_from(request.from_height, MAX_BLOCKS_PER_ANSWER);
+asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession&,
+                                 GetBlocks request) {
+  const auto blocks = co_await node.blocks_from(request.from_height, MAX_BLOCKS_PER_ANSWER);
   BlocksAnswer answer = write_blocks_answer(blocks);
   const auto error = co_await stream.send_payload(std::move(answer.payload));
   co_return error ? Next::stop : Next::keep_reading;
 }
 
-asio::awaitable<Next> on_message(PeerStream& stream, PeerContext peer, Blocks answer) {
+// Blocks that were offered at our next height and not stored do not extend our chain; said
+// once per connection.
+asio::awaitable<void> report_refusal(PeerNode& node, PeerSession& session,
+                                     std::uint64_t first_height) {
+  if (session.refusal_reported) co_return;
+  const ChainTip tip = co_await node.chain_tip();
+  if (first_height != tip.next_height()) co_return;
+  session.refusal_reported = true;
+  PeerEvent event = PeerChainRefused{session.label, first_height};
+  co_await node.report(std::move(event));
+}
+
+asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession& session,
+                                 Blocks answer) {
   if (answer.blocks.empty()) {
-    peer.node.sync_round_finished();
+    node.sync_round_finished();
     co_return Next::keep_reading;
   }
   const std::uint64_t last_height = answer.blocks.back().header.height;
-  const std::size_t stored = co_await peer.node.accept_blocks(std::move(answer.blocks), peer.id);
+  std::uint64_t first_height = last_height;
+  for (const auto& block : answer.blocks)
+    first_height = std::min(first_height, block.header.height);
+  const std::size_t stored = co_await node.accept_blocks(std::move(answer.blocks), session.id);
   if (stored > 0) {
+    PeerEvent event = BlocksFromPeer{session.label, stored, first_height, last_height};
+    co_await node.report(std::move(event));
     co_await request_from(stream, last_height + 1);
   } else {
-    peer.node.sync_round_finished();
+    node.sync_round_finished();
+    co_await report_refusal(node, session, first_height);
   }
   co_return Next::keep_reading;
 }
 
-asio::awaitable<Next> on_message(PeerStream& stream, PeerContext peer, NewBlock announce) {
-  const ChainTip tip = co_await peer.node.chain_tip();
+asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession& session,
+                                 NewBlock announce) {
+  const ChainTip tip = co_await node.chain_tip();
   const std::uint64_t next_height = tip.next_height();
-  if (announce.block.header.height > next_height) {
+  const std::uint64_t height = announce.block.header.height;
+  if (height > next_height) {
     // A gap: pull what is missing instead; the announced block comes along with it.
     co_await request_from(stream, next_height);
-  } else {
-    co_await peer.node.accept_block(std::move(announce.block), peer.id);
+  } else if (co_await node.accept_block(std::move(announce.block), session.id)) {
+    PeerEvent event = BlocksFromPeer{session.label, 1, height, height};
+    co_await node.report(std::move(event));
   }
   co_return Next::keep_reading;
 }
 
-asio::awaitable<Next> on_message(PeerStream&, PeerContext peer, NewTx announce) {
-  co_await peer.node.admit_peer_tx(std::move(announce.tx), peer.id);
+asio::awaitable<Next> on_message(PeerStream&, PeerNode& node, PeerSession& session,
+                                 NewTx announce) {
+  co_await node.admit_peer_tx(std::move(announce.tx), session.id);
   co_return Next::keep_reading;
 }
 
 asio::awaitable<void> run_peer_reader(std::shared_ptr<PeerStream> stream,
-                                      std::shared_ptr<PeerNode> node, GossipOrigin own_id) {
+                                      std::shared_ptr<PeerNode> node,
+                                      std::shared_ptr<PeerSession> session) {
   for (;;) {
     auto frame = co_await read_frame(stream->socket());
     if (!frame) break;
@@ -156,10 +192,7 @@ asio::awaitable<void> run_peer_reader(std::shared_ptr<PeerStream> stream,
     auto message = read_message(*frame);
     if (!message) continue;
     const Next next = co_await std::visit(
-        [&](auto& m) {
-          return on_message(*stream, PeerContext{*node, own_id}, std::move(m));
-        },
-        *message);
+        [&](auto& m) { return on_message(*stream, *node, *session, std::move(m)); }, *message);
     if (next == Next::stop) break;
   }
   stream->close();
@@ -185,11 +218,16 @@ asio::awaitable<void> handle_peer_stream(asio::ip::tcp::socket socket, std::stri
   if (!co_await greet(socket, *node)) co_return;
   co_await node->mark_peer_connected(peer_label, true);
   auto stream = std::make_shared<PeerStream>(std::move(socket));
-  const GossipOrigin id = next_connection_id.fetch_add(1);
-  auto reader = run_peer_reader(stream, node, id);
-  auto writer = run_peer_writer(stream, std::move(gossip), id);
+  auto session = std::make_shared<PeerSession>(PeerSession{peer_label});
+  session->id = next_connection_id.fetch_add(1);
+  auto reader = run_peer_reader(stream, node, session);
+  auto writer = run_peer_writer(stream, std::move(gossip), session->id);
   (void)co_await runtime::wait_first(std::move(reader), std::move(writer));
   co_await node->mark_peer_connected(peer_label, false);
+  if (session->greeted) {
+    PeerEvent left = PeerLeft{peer_label};
+    co_await node->report(std::move(left));
+  }
 }
 
 }  // namespace rilo::p2p

@@ -1,6 +1,10 @@
 #include "p2p/node_peer.hpp"
 
 #include <utility>
+#include <variant>
+
+#include "node/node_log.hpp"
+#include "node/sync_status.hpp"
 
 namespace rilo::p2p {
 
@@ -29,8 +33,10 @@ class NodePeer final : public PeerNode {
     co_return static_cast<std::size_t>(stored);
   }
 
-  asio::awaitable<void> accept_block(state::Block block, GossipOrigin origin) override {
-    (void)co_await node_->accept_block(std::move(block), node::BlockSource::Peer, origin);
+  asio::awaitable<bool> accept_block(state::Block block, GossipOrigin origin) override {
+    const auto outcome =
+        co_await node_->accept_block(std::move(block), node::BlockSource::Peer, origin);
+    co_return outcome.ok() && outcome.value();
   }
 
   asio::awaitable<void> admit_peer_tx(wire::SignedTransaction tx, GossipOrigin origin) override {
@@ -45,7 +51,37 @@ class NodePeer final : public PeerNode {
 
   GossipReceiver subscribe_gossip() override { return node_->gossip().subscribe(); }
 
+  asio::awaitable<void> report(PeerEvent event) override {
+    auto& sync = node_->sync_status();
+    if (const auto* greeted = std::get_if<PeerGreeted>(&event)) {
+      sync.peer_height(greeted->label, greeted->height);
+    } else if (const auto* left = std::get_if<PeerLeft>(&event)) {
+      sync.peer_gone(left->label);
+    } else if (const auto* blocks = std::get_if<BlocksFromPeer>(&event)) {
+      co_await note_blocks(*blocks);
+      co_return;
+    }
+    node::log_event(describe(event));
+  }
+
  private:
+  // While behind the best peer, one progress line every few seconds stands for the blocks;
+  // once level, each stored block (or batch) gets its own line.
+  asio::awaitable<void> note_blocks(const BlocksFromPeer& blocks) {
+    auto& sync = node_->sync_status();
+    const auto now = node::SyncStatus::Clock::now();
+    sync.blocks_stored(blocks.count, now);
+    sync.peer_height(blocks.label, blocks.last_height);
+    const ChainTip tip = co_await node_->chain_tip();
+    const std::uint64_t best = sync.best_peer_height();
+    if (tip.height >= best) {
+      node::log_event(describe(PeerEvent{blocks}));
+    } else if (sync.progress_line_due(now)) {
+      node::log_event("sync: height " + std::to_string(tip.height) + " of " + std::to_string(best) +
+                      ", " + node::format_tenths(sync.blocks_per_second_tenths(now)) + " blocks/s");
+    }
+  }
+
   std::shared_ptr<node::Node> node_;
 };
 

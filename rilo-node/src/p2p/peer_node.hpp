@@ -13,6 +13,7 @@
 
 #include "node/gossip.hpp"
 #include "node/node.hpp"
+#include "p2p/peer_event.hpp"
 #include "rilo/state/block.hpp"
 #include "rilo/wire/transaction.hpp"
 #include "runtime/broadcast.hpp"
@@ -45,9 +46,9 @@ class PeerNode {
   // order; how many were stored. What is stored is relayed to every connection but `origin`.
   virtual boost::asio::awaitable<std::size_t> accept_blocks(std::vector<state::Block> blocks,
                                                             GossipOrigin origin) = 0;
-  // Offers one block from connection `origin`; stored, ignored and refused are all the same to
-  // a connection. A stored block is relayed to every connection but `origin`.
-  virtual boost::asio::awaitable<void> accept_block(state::Block block, GossipOrigin origin) = 0;
+  // Offers one block from connection `origin`; true when it was stored (ignored and refused
+  // are the same to a connection). A stored block is relayed to every connection but `origin`.
+  virtual boost::asio::awaitable<bool> accept_block(state::Block block, GossipOrigin origin) = 0;
   // Admits a transaction from connection `origin`; a newly admitted one is relayed to every
   // connection but `origin`. The outcome is not needed.
   virtual boost::asio::awaitable<void> admit_peer_tx(wire::SignedTransaction tx,
@@ -56,6 +57,11 @@ class PeerNode {
   // Told when a peer's answer added no block: what it offered has been pulled.
   virtual void sync_round_finished() = 0;
   virtual GossipReceiver subscribe_gossip() = 0;
+  // Hears what happened on a connection or a bootnode loop; ignored unless a binding cares.
+  virtual boost::asio::awaitable<void> report(PeerEvent event) {
+    (void)event;
+    co_return;
+  }
 };
 
 }  // namespace rilo::p2p

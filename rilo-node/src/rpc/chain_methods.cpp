@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "node/sync_status.hpp"
 #include "rilo/state/block.hpp"
 #include "rilo/wire/decimal.hpp"
 #include "rilo/wire/hex.hpp"
@@ -81,6 +82,17 @@ json::Value header_summary(const state::Block& block) {
 
 asio::awaitable<MethodResult> chain_info_method(RpcNode& node, const json::Value&) {
   co_return co_await node.chain_info();
+}
+
+asio::awaitable<MethodResult> sync_status_method(RpcNode& node, const json::Value&) {
+  const SyncFigures figures = co_await node.sync_status();
+  json::Value out = json::Value::empty_object();
+  out.add("bestPeerHeight", json::Value::from_u64(figures.best_peer_height));
+  out.add("blocksPerSecond",
+          json::Value(json::NumberText{node::format_tenths(figures.blocks_per_second_tenths)}));
+  out.add("height", json::Value::from_u64(figures.height));
+  out.add("syncing", json::Value(figures.best_peer_height > figures.height));
+  co_return out;
 }
 
 asio::awaitable<MethodResult> get_balance(RpcNode& node, const json::Value& params) {

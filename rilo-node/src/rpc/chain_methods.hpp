@@ -9,6 +9,10 @@ namespace rilo::rpc {
 
 // rilo_chainInfo: the node snapshot; params are not read.
 boost::asio::awaitable<MethodResult> chain_info_method(RpcNode& node, const json::Value& params);
+// rilo_syncStatus: {bestPeerHeight, height, syncing, blocksPerSecond}; syncing is
+// bestPeerHeight > height, blocksPerSecond a number with one decimal (blocks from peers over
+// the last 10 s); params are not read.
+boost::asio::awaitable<MethodResult> sync_status_method(RpcNode& node, const json::Value& params);
 // rilo_getBalance: "address" (text, required, as sent): its committed balance.
 boost::asio::awaitable<MethodResult> get_balance(RpcNode& node, const json::Value& params);
 // rilo_getNonce: "address" (text, required): the committed nonce and the next one counting

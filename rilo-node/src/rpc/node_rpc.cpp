@@ -18,6 +18,12 @@ class NodeRpc final : public RpcNode {
   asio::awaitable<wire::json::Value> chain_info() override {
     co_return co_await node_->chain_info();
   }
+  asio::awaitable<SyncFigures> sync_status() override {
+    const auto tip = co_await node_->chain_tip();
+    auto& sync = node_->sync_status();
+    co_return SyncFigures{sync.best_peer_height(), tip.height,
+                          sync.blocks_per_second_tenths(node::SyncStatus::Clock::now())};
+  }
   asio::awaitable<u128> balance(std::string address) override {
     co_return co_await node_->balance(std::move(address));
   }

@@ -26,8 +26,9 @@ struct Entry {
   Method run;
 };
 
-constexpr std::array<Entry, 17> METHODS = {{
+constexpr std::array<Entry, 18> METHODS = {{
     {"rilo_chainInfo", chain_info_method},
+    {"rilo_syncStatus", sync_status_method},
     {"rilo_getBalance", get_balance},
     {"rilo_getNonce", get_nonce},
     {"rilo_getBlock", get_block},

@@ -20,12 +20,21 @@
 
 namespace rilo::rpc {
 
+// How far the node is behind its peers, read together.
+struct SyncFigures {
+  std::uint64_t best_peer_height = 0;          // highest height a connected peer has shown
+  std::uint64_t height = 0;                    // the committed tip's height
+  std::uint64_t blocks_per_second_tenths = 0;  // blocks from peers over the last 10 s, in 0.1/s
+};
+
 class RpcNode {
  public:
   virtual ~RpcNode() = default;
 
   // The 19-member node snapshot (also the body of "/health").
   virtual boost::asio::awaitable<wire::json::Value> chain_info() = 0;
+  // The sync figures: peers' best height, own height, the recent rate of blocks from peers.
+  virtual boost::asio::awaitable<SyncFigures> sync_status() = 0;
   // The committed balance of `address` (0 for an unknown one).
   virtual boost::asio::awaitable<u128> balance(std::string address) = 0;
   // Chain id, balance, confirmed nonce and pending nonce of `address`, read together.

@@ -89,6 +89,20 @@ TEST(Options, CommandLineTable) {
        [](NodeOptions& o) { o.miner_address = " not checked "; },
        {}},
       {{"--miner-seed-hex", " 00 "}, [](NodeOptions& o) { o.miner_seed_hex = " 00 "; }, {}},
+      {{"--quiet"}, [](NodeOptions& o) { o.quiet = true; }, {}},
+      {{"--help"}, [](NodeOptions& o) { o.show_help = true; }, {}},
+      {{"-h", "--mine"},
+       [](NodeOptions& o) {
+         o.show_help = true;
+         o.mining = true;
+       },
+       {}},
+      {{"--version", "--bogus"}, [](NodeOptions& o) { o.show_version = true; }, {"--bogus"}},
+      // Flags take no value and are never a value's prefix or extension.
+      {{"--quiet", "1", "--help=1", "-H", "--versions"},
+       [](NodeOptions& o) { o.quiet = true; },
+       {"1", "--help=1", "-H", "--versions"}},
+      {{"--data-dir", "--help"}, [](NodeOptions& o) { o.data_dir = "--help"; }, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

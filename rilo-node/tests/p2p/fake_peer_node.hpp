@@ -51,11 +51,10 @@ class FakePeerNode : public PeerNode {
     for (auto& b : blocks) stored += offer(std::move(b)) ? 1 : 0;
     co_return stored;
   }
-  boost::asio::awaitable<void> accept_block(state::Block block, GossipOrigin origin) override {
+  boost::asio::awaitable<bool> accept_block(state::Block block, GossipOrigin origin) override {
     origins.push_back(origin);
     single_blocks.push_back(block.header.height);
-    offer(std::move(block));
-    co_return;
+    co_return offer(std::move(block));
   }
   boost::asio::awaitable<void> admit_peer_tx(wire::SignedTransaction tx,
                                              GossipOrigin origin) override {
