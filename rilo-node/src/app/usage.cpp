@@ -41,7 +41,7 @@ std::string usage_text() {
   text += "  --mempool-max-count N   pending transactions in all (default: " +
           std::to_string(limits.mempool_max_count) + ")\n";
   text += "  --mempool-max-per-sender N  pending transactions of one sender (default: " +
-          std::to_string(limits.mempool_max_per_sender) + ")\n";
+          std::to_string(limits.max_pending_per_sender) + ")\n";
   text += "  --mempool-expiry SECS   a pending transaction is dropped after (default: " +
           std::to_string(limits.mempool_expiry_secs) + ")\n";
   text += "  --quiet                 no event lines (peers, sync, blocks) on standard error\n";
