@@ -105,7 +105,8 @@ TEST(Reward, Schedule) {
 }
 
 TEST(Keccak256Hex, KnownAnswer) {
-  EXPECT_EQ(wire::to_hex(crypto::keccak_256({})), "c5d2460186f7233c927e7db2dcc703c0e500b653ca82273b7bfad8045d85a470");
+  EXPECT_EQ(wire::to_hex(crypto::keccak_256({})),
+            "c5d2460186f7233c927e7db2dcc703c0e500b653ca82273b7bfad8045d85a470");
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ struct NodeOptions {
   std::uint64_t block_pace_secs = DEFAULT_BLOCK_PACE_SECS;
   std::optional<std::string> miner_address;
   std::optional<std::string> miner_seed_hex;
-  node::NodeLimits limits;  // --max-close-steps, --max-block-bytes, --mempool-*
+  node::NodeLimits limits;    // --max-close-steps, --max-block-bytes, --mempool-*
   bool quiet = false;         // --quiet: no event lines on standard error
   bool show_help = false;     // --help or -h: print the usage text and exit
   bool show_version = false;  // --version: print the version and exit

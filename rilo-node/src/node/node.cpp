@@ -178,7 +178,8 @@ asio::awaitable<PendingHead> Node::pending_head(std::size_t limit) {
   const auto& all = mempool->transactions();
   PendingHead head;
   head.count = all.size();
-  head.txs.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(limit, all.size())));
+  head.txs.assign(all.begin(),
+                  all.begin() + static_cast<std::ptrdiff_t>(std::min(limit, all.size())));
   co_return head;
 }
 

@@ -70,7 +70,6 @@ inline std::string block_key(std::uint64_t height) {
   return key;
 }
 
-
 class PersistentChain {
  public:
   // A stored snapshot is loaded as it is (the chain id is not compared, no block is read, no

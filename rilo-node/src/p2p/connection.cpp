@@ -91,8 +91,8 @@ enum class Next { keep_reading, stop };
 struct PeerSession {
   std::string label;
   GossipOrigin id = node::OWN_ORIGIN;  // the origin of whatever this connection delivers
-  bool greeted = false;           // a greeting on our chain arrived
-  bool refusal_reported = false;  // its chain was reported as not extending ours
+  bool greeted = false;                // a greeting on our chain arrived
+  bool refusal_reported = false;       // its chain was reported as not extending ours
 };
 
 // Synchronisation is pulled by the receiving side: it asks from its next height whenever the

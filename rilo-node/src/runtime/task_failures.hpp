@@ -11,8 +11,7 @@ namespace rilo::runtime {
 // Records that the task started at `site` ended with `error` (nothing for a null error).
 // Every failure is counted; the first one of each site is written to `err` as
 // "rilo-node: task {site} failed: {what}" (never to standard output, whose lines are fixed).
-void report_task_failure(std::string_view site, const std::exception_ptr& error,
-                         std::ostream& err);
+void report_task_failure(std::string_view site, const std::exception_ptr& error, std::ostream& err);
 // The same, written to standard error.
 void report_task_failure(std::string_view site, const std::exception_ptr& error);
 

@@ -67,9 +67,9 @@ TEST(AddressHistory, CloseWithPrefixedKeyCountsForItsSigner) {
                         chain.root_hex(), 4, wire::format_u128(ONE_RILO / 4), 4'000'000'000,
                         fee})});
   const std::string channel_id = node.committed().channels.begin()->first;
-  auto close = ::rilo::testing::signed_tx(
-      recipient, node::testing::TEST_CHAIN_ID, 0,
-      wire::CloseChannel{channel_id, chain.preimage_hex(3), 3, fee});
+  auto close =
+      ::rilo::testing::signed_tx(recipient, node::testing::TEST_CHAIN_ID, 0,
+                                 wire::CloseChannel{channel_id, chain.preimage_hex(3), 3, fee});
   close.public_key_hex = "0x" + close.public_key_hex;
   ASSERT_TRUE(node.submit(close).ok());
 

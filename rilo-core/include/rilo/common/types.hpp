@@ -20,6 +20,8 @@ __extension__ using u128 = unsigned __int128;
 inline constexpr u128 U128_MAX = ~static_cast<u128>(0);
 
 // Saturating arithmetic for totals and credits: the result sticks at U128_MAX.
-constexpr u128 saturating_add(u128 a, u128 b) { return a > U128_MAX - b ? U128_MAX : a + b; }
+constexpr u128 saturating_add(u128 a, u128 b) {
+  return a > U128_MAX - b ? U128_MAX : a + b;
+}
 
 }  // namespace rilo

@@ -7,10 +7,10 @@ namespace rilo::crypto {
 
 struct CryptoError {
   enum class Kind {
-    InvalidPublicKey,        // "invalid public key length or encoding"
-    InvalidSecretKey,        // "invalid secret key length or encoding"
-    InvalidAddress,          // "invalid rilo1 Bech32m address: {message}"
-    KeygenOrSigningFailed,   // "key generation or signing failed"
+    InvalidPublicKey,       // "invalid public key length or encoding"
+    InvalidSecretKey,       // "invalid secret key length or encoding"
+    InvalidAddress,         // "invalid rilo1 Bech32m address: {message}"
+    KeygenOrSigningFailed,  // "key generation or signing failed"
   };
 
   Kind kind = Kind::InvalidPublicKey;
