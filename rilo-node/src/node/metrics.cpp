@@ -47,6 +47,10 @@ struct Metrics::Impl {
   Gauge& mempool_bytes = gauge(registry, "rilo_mempool_bytes",
                                "Compact JSON bytes of the pending transactions in the mempool.");
   Gauge& peers = gauge(registry, "rilo_peers", "Connected peers, inbound and outbound.");
+  Gauge& best_peer_height =
+      gauge(registry, "rilo_best_peer_height", "Highest height the connected peers have shown.");
+  Gauge& syncing =
+      gauge(registry, "rilo_syncing", "1 while a peer has shown a height above ours, else 0.");
 
   Family<Counter>& blocks = prometheus::BuildCounter()
                                 .Name("rilo_blocks_total")
@@ -147,6 +151,8 @@ std::string Metrics::render(const StateGauges& gauges) {
   impl_->mempool_count.Set(static_cast<double>(gauges.mempool_count));
   impl_->mempool_bytes.Set(static_cast<double>(gauges.mempool_bytes));
   impl_->peers.Set(static_cast<double>(gauges.peers));
+  impl_->best_peer_height.Set(static_cast<double>(gauges.best_peer_height));
+  impl_->syncing.Set(gauges.best_peer_height > gauges.height ? 1 : 0);
   std::ostringstream out;
   prometheus::TextSerializer().Serialize(out, impl_->registry.Collect());
   return out.str();

@@ -31,6 +31,7 @@ struct StateGauges {
   std::uint64_t mempool_count = 0;
   std::uint64_t mempool_bytes = 0;  // compact JSON bytes of the pending transactions
   std::uint64_t peers = 0;
+  std::uint64_t best_peer_height = 0;  // the highest height connected peers have shown
 };
 
 // A handle to one latency histogram (seconds); a default-constructed handle records nothing.

@@ -413,7 +413,8 @@ asio::awaitable<StateGauges> Node::state_gauges() {
                      static_cast<double>(state.cumulative_work),
                      held.mempool->size(),
                      0,
-                     held.peers->size()};
+                     held.peers->size(),
+                     sync_.best_peer_height()};
   for (const auto& tx : held.mempool->transactions())
     gauges.mempool_bytes += state::tx_json_size(tx);
   co_return gauges;

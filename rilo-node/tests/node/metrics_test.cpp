@@ -32,7 +32,7 @@ TEST(Metrics, RecordingsMoveOnlyTheirOwnSeries) {
   { ScopedTimer timing(m.store_writes()); }
   LatencyHistogram().record(1);  // a handle to nothing records nothing
 
-  const std::string text = m.render({7, 3, 1e6, 2, 900, 1});
+  const std::string text = m.render({7, 3, 1e6, 2, 900, 1, 9});
   const std::pair<std::string, double> cases[] = {
       {R"(rilo_blocks_total{outcome="refused",source="peer"})", 2},
       {R"(rilo_blocks_total{outcome="accepted",source="miner"})", 1},
@@ -52,6 +52,8 @@ TEST(Metrics, RecordingsMoveOnlyTheirOwnSeries) {
       {"rilo_mempool_transactions", 2},
       {"rilo_mempool_bytes", 900},
       {"rilo_peers", 1},
+      {"rilo_best_peer_height", 9},
+      {"rilo_syncing", 1},
   };
   for (const auto& [series, value] : cases) EXPECT_EQ(sample(text, series), value) << series;
 
