@@ -7,7 +7,6 @@
 #include "node/block_precheck.hpp"
 #include "node/miner.hpp"
 #include "rilo/state/block_checks.hpp"
-#include "rilo/state/block_json_size.hpp"
 #include "rilo/state/candidate.hpp"
 #include "rilo/state/reward.hpp"
 #include "rilo/wire/decimal.hpp"
@@ -412,11 +411,9 @@ asio::awaitable<StateGauges> Node::state_gauges() {
                      state.difficulty,
                      static_cast<double>(state.cumulative_work),
                      held.mempool->size(),
-                     0,
+                     held.mempool->bytes(),
                      held.peers->size(),
                      sync_.best_peer_height()};
-  for (const auto& tx : held.mempool->transactions())
-    gauges.mempool_bytes += state::tx_json_size(tx);
   co_return gauges;
 }
 
