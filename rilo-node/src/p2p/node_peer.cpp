@@ -29,14 +29,14 @@ class NodePeer final : public PeerNode {
 
   asio::awaitable<std::size_t> accept_blocks(std::vector<state::Block> blocks,
                                              GossipOrigin origin) override {
-    const auto stored = co_await node_->accept_blocks(std::move(blocks), origin);
-    co_return static_cast<std::size_t>(stored);
+    const auto run = co_await node_->accept_blocks(std::move(blocks), origin);
+    co_return static_cast<std::size_t>(run.stored);
   }
 
   asio::awaitable<bool> accept_block(state::Block block, GossipOrigin origin) override {
     const auto outcome =
         co_await node_->accept_block(std::move(block), node::BlockSource::Peer, origin);
-    co_return outcome.ok() && outcome.value();
+    co_return node::stored(outcome);
   }
 
   asio::awaitable<void> admit_peer_tx(wire::SignedTransaction tx, GossipOrigin origin) override {
