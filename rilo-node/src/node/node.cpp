@@ -280,7 +280,7 @@ asio::awaitable<AcceptOutcome> Node::accept_block(state::Block block, BlockSourc
 
 asio::awaitable<AcceptOutcome> Node::store_block(const state::Block& block, BlockSource source) {
   AcceptOutcome outcome = co_await apply_to_chain(block);
-  metrics().record_block(source, !outcome.ok()       ? BlockOutcome::Refused
+  metrics().record_block(source, !outcome.ok()     ? BlockOutcome::Refused
                                  : stored(outcome) ? BlockOutcome::Accepted
                                                    : BlockOutcome::Ignored);
   if (!stored(outcome)) co_return outcome;
@@ -311,7 +311,7 @@ asio::awaitable<AcceptOutcome> Node::apply_to_chain(const state::Block& block) {
 }
 
 asio::awaitable<AcceptRun> Node::accept_blocks(std::vector<state::Block> blocks,
-                                                   GossipOrigin origin) {
+                                               GossipOrigin origin) {
   std::stable_sort(blocks.begin(), blocks.end(), [](const state::Block& a, const state::Block& b) {
     return a.header.height < b.header.height;
   });

@@ -63,7 +63,9 @@ struct Accepted {
 using AcceptOutcome = Result<Accepted, std::string>;
 
 // Whether the outcome put the block on the main chain.
-inline bool stored(const AcceptOutcome& outcome) { return outcome.ok() && outcome->stored(); }
+inline bool stored(const AcceptOutcome& outcome) {
+  return outcome.ok() && outcome->stored();
+}
 
 // Outcome of offering a run of blocks: how many of them ended on the main chain, and whether
 // the run reached a block whose parent is unknown (the lowest such height).
