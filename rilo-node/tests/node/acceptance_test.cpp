@@ -31,25 +31,32 @@ TEST(Acceptance, OnlyBlocksAboveTheTipPassTheGate) {
   auto tx = signed_transfer(test_key(0), 0, test_key(1).address, 1000);
   ASSERT_TRUE(node.submit(tx).ok());
 
-  // A different block at the tip's height, and an older height: ignored, nothing changes.
+  // A different block at the tip's height, and an older height, on no known parent: nothing
+  // changes and the block is told apart as such, with the former answer (ignored) beside it.
   auto rival = next_block(node.committed(), test_key(1).address);
   for (std::uint64_t h : {3u, 1u}) {
     auto block = rival;
     block.header.height = h;
     auto outcome = node.accept(block);
     ASSERT_TRUE(outcome.ok());
-    EXPECT_EQ(outcome->status, AcceptStatus::Ignored);
+    EXPECT_EQ(outcome->status, AcceptStatus::UnknownParent);
+    EXPECT_EQ(outcome->former_refusal, "");
   }
   EXPECT_EQ(node.committed(), before);
   EXPECT_EQ(node.pending().size(), 1u);
 
   auto skipping = next_block(node.committed(), test_key(0).address);
   skipping.header.height = 5;
-  auto refused = node.accept(skipping);
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(),
+  auto unknown = node.accept(skipping);
+  ASSERT_TRUE(unknown.ok());
+  EXPECT_EQ(unknown->status, AcceptStatus::UnknownParent);
+  EXPECT_EQ(unknown->former_refusal,
             "block apply failed: block validation error: expected height 4, got 5");
   EXPECT_EQ(node.committed(), before);
+  // The tip itself again is simply ignored.
+  auto again = node.accept(node.run(node->block_at(3)).value());
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again->status, AcceptStatus::Ignored);
 }
 
 TEST(Acceptance, NodeWithoutGenesisTakesAValidGenesisOnly) {
