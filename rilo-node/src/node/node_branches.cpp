@@ -134,8 +134,11 @@ asio::awaitable<AcceptOutcome> Node::take_over(ChainGuard& chain, std::uint64_t 
   auto switched = store.switch_chain(kept, branch, /*keep_valid_prefix=*/false, block_precheck(),
                                      &signatures_, &chains_);
   if (!switched.ok()) {
-    // One invalid block refuses its whole branch.
-    branches.remove(branches.descendants_of(branch.front().hash));
+    // One invalid block refuses its whole branch; a store that failed to write refuses
+    // nothing about it, so it stays for the next try.
+    const std::string& text = switched.error();
+    if (text.rfind(APPLY_FAILED, 0) == 0)
+      branches.remove(branches.descendants_of(branch.front().hash));
     co_return make_err(std::move(switched).error());
   }
   std::vector<std::string> taken;
