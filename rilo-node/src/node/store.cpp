@@ -55,6 +55,7 @@ Result<void, std::string> KvStore::write_synced(const std::vector<Entry>& entrie
   options.sync = true;  // durable before we report success
   rocksdb::Status status = db_->Write(options, &batch);
   if (!status.ok()) return make_err(status.ToString());
+  ++batches_written_;
   return {};
 }
 

@@ -48,6 +48,8 @@ class KvStore {
   // holding them is on disk: after a crash either all of it is there or none is.
   Result<void, std::string> write_synced(const std::vector<Entry>& entries,
                                          const std::vector<std::string>& erased = {});
+  // How many batches write_synced has written since open (diagnostics and tests).
+  std::uint64_t batches_written() const { return batches_written_; }
   // Every key in byte order (diagnostics and tests).
   std::vector<std::string> keys() const;
   // Fault injection for tests: while set, write_synced writes nothing and fails with this
@@ -60,6 +62,7 @@ class KvStore {
   explicit KvStore(std::unique_ptr<rocksdb::DB> db);
   std::unique_ptr<rocksdb::DB> db_;
   std::optional<std::string> write_fault_;
+  std::uint64_t batches_written_ = 0;
 };
 
 // The chain's key layout, the whole of it: "block:" + height as 8 big-endian bytes -> compact
