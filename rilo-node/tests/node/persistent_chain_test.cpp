@@ -220,3 +220,62 @@ TEST(PersistentChain, SavingAtAStoredHeightReplacesTheBlock) {
 
 }  // namespace
 }  // namespace rilo::node
+
+namespace rilo::node {
+namespace {
+
+// Keys of the store under `prefix`, as heights.
+std::vector<std::uint64_t> heights_under(PersistentChain& chain, std::string_view prefix) {
+  std::vector<std::uint64_t> out;
+  for (const auto& key : chain.store().keys()) {
+    if (key.size() != prefix.size() + 8 || key.compare(0, prefix.size(), prefix) != 0) continue;
+    std::uint64_t h = 0;
+    for (std::size_t i = prefix.size(); i < key.size(); ++i)
+      h = (h << 8) | static_cast<std::uint8_t>(key[i]);
+    out.push_back(h);
+  }
+  return out;
+}
+
+// A switch to a shorter chain leaves nothing of the old one above the new tip; undo records
+// deeper than the undo depth go in the same batch; the work below the tip is read back.
+TEST(PersistentChain, SwitchChainReplacesTheTopAndPrunesDeepUndoRecords) {
+  TempDir dir;
+  auto chain = open_ok(dir, 7, test_key(0).address);
+  chain.set_undo_depth(3);
+  const state::ChainState genesis = chain.state();
+  std::vector<state::Block> main;
+  state::ChainState s = genesis;
+  std::vector<u128> work{s.cumulative_work};
+  for (int i = 0; i < 5; ++i) {
+    main.push_back(next_block(s, test_key(1).address));
+    ASSERT_TRUE(s.apply_block(main.back()).ok());
+    work.push_back(s.cumulative_work);
+  }
+  ASSERT_TRUE(chain.switch_chain(1, main, false, nullptr, nullptr, nullptr).ok());
+  EXPECT_EQ(heights_under(chain, BLOCK_KEY_PREFIX), (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(heights_under(chain, UNDO_KEY_PREFIX), (std::vector<std::uint64_t>{3, 4, 5}));
+  for (std::uint64_t h = 0; h <= 5; ++h) EXPECT_EQ(chain.work_after(h), work[h]) << h;
+
+  state::ChainState at3 = genesis;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(at3.apply_block(main[i]).ok());
+  const auto other = next_block(at3, test_key(2).address);
+  auto switched = chain.switch_chain(4, std::span(&other, 1), false, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(switched.ok()) << switched.error();
+  EXPECT_EQ(switched->connected, 1u);
+  ASSERT_EQ(switched->disconnected.size(), 2u);
+  EXPECT_EQ(switched->disconnected[1].hash, main[4].hash);
+  EXPECT_EQ(heights_under(chain, BLOCK_KEY_PREFIX), (std::vector<std::uint64_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(heights_under(chain, UNDO_KEY_PREFIX), (std::vector<std::uint64_t>{3, 4}));
+  EXPECT_EQ(chain.get_block(4)->hash, other.hash);
+  ASSERT_TRUE(at3.apply_block(other).ok());
+  EXPECT_EQ(state::to_json(chain.state()), state::to_json(at3));
+
+  // Past the undo records (height 2 has none) the fork state is replayed from genesis.
+  auto back = chain.switch_chain(2, std::span(main).subspan(1), false, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_EQ(state::to_json(chain.state()), state::to_json(s));
+}
+
+}  // namespace
+}  // namespace rilo::node
