@@ -166,6 +166,9 @@ asio::awaitable<AcceptOutcome> Node::take_over(ChainGuard& chain, std::uint64_t 
                          time,          &signatures_,          &chains_};
     auto readmitted = mempool->readmit_after_switch(ctx, std::move(returning));
     for (auto& hash : readmitted.admitted_returning) store.seen_tx_hashes().insert(std::move(hash));
+    // A pending transaction the new chain holds stays known, as a mined one does.
+    std::erase_if(readmitted.dropped,
+                  [&](const std::string& hash) { return in_branch.count(hash) != 0; });
     forget(store, readmitted.dropped);
   }
   search_interrupt_.mempool_changed();

@@ -121,6 +121,16 @@ TEST(Reorganisation, TheHeavierBranchWinsInAnyOrderAndLeavesWhatItsOwnChainWould
   for (const auto& tx : {t1, t2}) ASSERT_TRUE(reference.submit(tx).ok());
   ASSERT_FALSE(reference.submit(t3).ok());
   const View expected = view_of(reference, probes, addresses);
+  // Offering each again: the known ones are answered with their hash, the rest refused.
+  auto answers = [&](NodeFixture& n) {
+    std::vector<std::string> out;
+    for (const auto& tx : {t0, t1, t2, t3}) {
+      auto answer = n.submit(tx);
+      out.push_back(answer.ok() ? answer.value() : "refused: " + answer.error());
+    }
+    return out;
+  };
+  const auto expected_answers = answers(reference);
 
   struct Case {
     std::string name;
@@ -151,6 +161,7 @@ TEST(Reorganisation, TheHeavierBranchWinsInAnyOrderAndLeavesWhatItsOwnChainWould
       for (const auto& tx : {t1, t2}) ASSERT_TRUE(node.submit(tx).ok());
     }
     EXPECT_EQ(view_of(node, probes, addresses), expected);
+    EXPECT_EQ(answers(node), expected_answers);
     EXPECT_TRUE(node.run(node->knows_block(b[0].hash)));
     if (a_done) {
       EXPECT_TRUE(node.run(node->knows_block(a[1].hash)));  // the old chain is kept aside
