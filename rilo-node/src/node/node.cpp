@@ -288,8 +288,9 @@ asio::awaitable<AcceptOutcome> Node::accept_block(state::Block block, BlockSourc
   co_return outcome;
 }
 
-asio::awaitable<AcceptOutcome> Node::store_block(const state::Block& block, BlockSource source) {
-  AcceptOutcome outcome = co_await apply_to_chain(block);
+asio::awaitable<AcceptOutcome> Node::store_block(const state::Block& block, BlockSource source,
+                                                 bool settle) {
+  AcceptOutcome outcome = co_await apply_to_chain(block, settle);
   metrics().record_block(source, !outcome.ok()     ? BlockOutcome::Refused
                                  : stored(outcome) ? BlockOutcome::Accepted
                                                    : BlockOutcome::Ignored);
@@ -304,13 +305,13 @@ asio::awaitable<AcceptOutcome> Node::store_block(const state::Block& block, Bloc
   co_return outcome;
 }
 
-asio::awaitable<AcceptOutcome> Node::apply_to_chain(const state::Block& block) {
+asio::awaitable<AcceptOutcome> Node::apply_to_chain(const state::Block& block, bool settle) {
   auto chain = co_await locks_.chain();
   PersistentChain& store = chain->store;
   const bool extends_tip =
       !store.has_any_blocks() || (block.header.height == store.state().height + 1 &&
                                   block.header.prev_hash == store.state().tip_hash);
-  if (limits_.reorganise && !extends_tip) co_return co_await accept_off_tip(chain, block);
+  if (limits_.reorganise && !extends_tip) co_return co_await accept_off_tip(chain, block, settle);
   if (store.has_any_blocks() && block.header.height <= store.state().height)
     co_return Accepted{AcceptStatus::Ignored, {}};
   const std::uint64_t next_height = store.has_any_blocks() ? store.state().height + 1 : 0;
@@ -342,7 +343,21 @@ asio::awaitable<AcceptRun> Node::accept_blocks(std::vector<state::Block> blocks,
   });
   AcceptRun run;
   std::optional<state::Block> newest_stored;
+  auto note_stored = [&](const state::Block& block) {
+    ++run.stored;
+    newest_stored = block;
+  };
+  // A branch arriving in one answer is weighed once, at its last block, so that it is taken
+  // over in one batch; `unsettled` is the block kept unweighed while its child follows.
+  std::optional<std::size_t> unsettled;
+  auto settle = [&]() -> asio::awaitable<void> {
+    if (stored(co_await settle_kept_branch(blocks[*unsettled].hash)))
+      note_stored(blocks[*unsettled]);
+    unsettled.reset();
+  };
   for (std::size_t i = 0; i < blocks.size();) {
+    const state::Block& block = blocks[i];
+    if (unsettled && block.header.prev_hash != blocks[*unsettled].hash) co_await settle();
     const std::span<const state::Block> rest(blocks.data() + i, blocks.size() - i);
     const std::size_t linked = co_await store_linked_run(rest);
     if (linked != 0) {
@@ -352,17 +367,29 @@ asio::awaitable<AcceptRun> Node::accept_blocks(std::vector<state::Block> blocks,
       continue;
     }
     // Not a run on the tip: offered on its own (refused, ignored, a branch, unknown).
-    auto outcome = co_await store_block(blocks[i], BlockSource::Peer);
+    const bool child_follows = i + 1 < blocks.size() &&
+                               blocks[i + 1].header.prev_hash == block.hash &&
+                               blocks[i + 1].header.height == block.header.height + 1;
+    auto outcome = co_await store_block(block, BlockSource::Peer, !child_follows);
     if (outcome.ok() && outcome->status == AcceptStatus::UnknownParent && !run.unknown_parent) {
       run.unknown_parent = true;
-      run.first_unknown_height = blocks[i].header.height;
+      run.first_unknown_height = block.header.height;
     }
-    if (stored(outcome)) {
-      ++run.stored;
-      newest_stored = blocks[i];
+    if (stored(outcome)) note_stored(block);
+    const bool kept = outcome.ok() && outcome->status == AcceptStatus::SideBranch;
+    if (child_follows && kept) {
+      unsettled = i;
+    } else if (unsettled) {
+      // Its child was weighed with it, or did not take it on: then it is weighed alone.
+      if (!kept && !stored(outcome)) {
+        co_await settle();
+      } else {
+        unsettled.reset();
+      }
     }
     ++i;
   }
+  if (unsettled) co_await settle();
   if (newest_stored) gossip_.send(OutboundGossip(std::move(*newest_stored), origin));
   co_return run;
 }

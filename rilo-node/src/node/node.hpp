@@ -282,14 +282,23 @@ class Node {
  private:
   // accept_block without the announcement, counted under `source`; `block` must outlive the
   // call.
-  boost::asio::awaitable<AcceptOutcome> store_block(const state::Block& block, BlockSource source);
+  // Without `settle` a block kept on a side branch is not weighed yet (its child follows in
+  // the same run and is weighed with it).
+  boost::asio::awaitable<AcceptOutcome> store_block(const state::Block& block, BlockSource source,
+                                                    bool settle = true);
   // The chain half of store_block: what became of the block, or the refusal text.
-  boost::asio::awaitable<AcceptOutcome> apply_to_chain(const state::Block& block);
+  boost::asio::awaitable<AcceptOutcome> apply_to_chain(const state::Block& block, bool settle);
   // A block that does not extend the tip (branches on, chain lock held): ignored when known,
-  // kept as a side-branch block once its header checks pass, its branch taken over when it has
-  // more work than the tip, or UnknownParent.
-  boost::asio::awaitable<AcceptOutcome> accept_off_tip(ChainGuard& chain,
-                                                       const state::Block& block);
+  // kept as a side-branch block once its header checks pass (then, with `settle`, its branch
+  // weighed by settle_branch), or UnknownParent.
+  boost::asio::awaitable<AcceptOutcome> accept_off_tip(ChainGuard& chain, const state::Block& block,
+                                                       bool settle);
+  // Weighs the kept branch ending at `tip_hash` (chain lock held): SideBranch while it has no
+  // more work than the tip, refused when it forks deeper than limits().max_reorg_depth,
+  // otherwise taken over.
+  boost::asio::awaitable<AcceptOutcome> settle_branch(ChainGuard& chain, std::string tip_hash);
+  // settle_branch under its own chain lock, for a block of a run that was kept unweighed.
+  boost::asio::awaitable<AcceptOutcome> settle_kept_branch(std::string tip_hash);
   // Replaces the main chain above its first `kept` blocks by `branch` (chain lock held): the
   // store switch, the side branches, the indexes and the mempool follow, and the line is
   // logged. The refusal text (nothing changed) otherwise.

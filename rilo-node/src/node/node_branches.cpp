@@ -90,7 +90,8 @@ std::string short_hash(const std::string& hash) {
 
 }  // namespace
 
-asio::awaitable<AcceptOutcome> Node::accept_off_tip(ChainGuard& chain, const state::Block& block) {
+asio::awaitable<AcceptOutcome> Node::accept_off_tip(ChainGuard& chain, const state::Block& block,
+                                                    bool settle) {
   PersistentChain& store = chain->store;
   SideBranches& branches = chain->branches;
   const state::ChainState& tip = store.state();
@@ -104,8 +105,15 @@ asio::awaitable<AcceptOutcome> Node::accept_off_tip(ChainGuard& chain, const sta
   }
   if (auto refused = side_block_refusal(block, tip.chain_id)) co_return make_err(*refused);
   branches.add(block, false);
+  if (!settle) co_return Accepted{AcceptStatus::SideBranch, {}};
+  co_return co_await settle_branch(chain, block.hash);
+}
 
-  auto branch = branch_view(store, branches, block.hash);
+asio::awaitable<AcceptOutcome> Node::settle_branch(ChainGuard& chain, std::string tip_hash) {
+  PersistentChain& store = chain->store;
+  SideBranches& branches = chain->branches;
+  const state::ChainState& tip = store.state();
+  auto branch = branch_view(store, branches, tip_hash);
   // Equal work keeps the chain seen first.
   if (!branch || branch->work <= tip.cumulative_work)
     co_return Accepted{AcceptStatus::SideBranch, {}};
@@ -114,8 +122,8 @@ asio::awaitable<AcceptOutcome> Node::accept_off_tip(ChainGuard& chain, const sta
     const std::string text = "branch refused: it forks " + std::to_string(depth) +
                              " blocks below the tip at height " + std::to_string(tip.height) +
                              " (limit " + std::to_string(limits_.max_reorg_depth) + ")";
-    log_event("WARNING " + text + ", branch tip " + short_hash(block.hash) + " at height " +
-              std::to_string(block.header.height));
+    log_event("WARNING " + text + ", branch tip " + short_hash(tip_hash) + " at height " +
+              std::to_string(branch->blocks.back()->block.header.height));
     branches.remove(branches.descendants_of(branch->blocks.front()->block.hash));
     co_return make_err(text);
   }
@@ -123,6 +131,16 @@ asio::awaitable<AcceptOutcome> Node::accept_off_tip(ChainGuard& chain, const sta
   blocks.reserve(branch->blocks.size());
   for (const SideBlock* side : branch->blocks) blocks.push_back(side->block);
   co_return co_await take_over(chain, branch->kept, std::move(blocks));
+}
+
+asio::awaitable<AcceptOutcome> Node::settle_kept_branch(std::string tip_hash) {
+  AcceptOutcome outcome = Accepted{AcceptStatus::Ignored, {}};
+  {
+    auto chain = co_await locks_.chain();
+    if (chain->branches.contains(tip_hash)) outcome = co_await settle_branch(chain, tip_hash);
+  }
+  if (stored(outcome)) search_interrupt_.tip_changed();
+  co_return outcome;
 }
 
 asio::awaitable<AcceptOutcome> Node::take_over(ChainGuard& chain, std::uint64_t kept,

@@ -89,26 +89,19 @@ TEST(Acceptance, AcceptBlocksSortsByHeightAndCountsStored) {
   EXPECT_EQ(other.committed().tip_hash, first.hash);
 }
 
-std::uint64_t batches_written(NodeFixture& node) {
-  return node.run([](Node& n) -> boost::asio::awaitable<std::uint64_t> {
-    auto chain = co_await n.locks_for_tests().chain();
-    co_return chain->store.store().batches_written();
-  }(*node));
-}
-
 // A run of blocks from one answer is stored in one synced batch: all of it or, when the write
 // fails, none; a refused block ends the run, and the blocks before it stay. A block whose
 // parent is unknown is reported with its height.
 TEST(Acceptance, ARunOfBlocksIsStoredInOneBatch) {
   NodeFixture node;
   auto blocks = chain_of(node.committed(), test_key(0).address, 4);
-  const auto writes = batches_written(node);
+  const auto writes = node.batches_written();
   node.fail_store_writes_with("disk full");
   EXPECT_EQ(node.run(node->accept_blocks({blocks[0], blocks[1], blocks[2]})).stored, 0u);
   EXPECT_EQ(node.committed().height, 0u);
   node.fail_store_writes_with(std::nullopt);
   EXPECT_EQ(node.run(node->accept_blocks({blocks[0], blocks[1], blocks[2]})).stored, 3u);
-  EXPECT_EQ(batches_written(node), writes + 1);
+  EXPECT_EQ(node.batches_written(), writes + 1);
   EXPECT_EQ(node.committed().tip_hash, blocks[2].hash);
 
   NodeFixture other;

@@ -203,6 +203,31 @@ TEST(Reorganisation, EqualWorkKeepsTheFirstAndOneMoreBlockSwitches) {
       << lines[0];
 }
 
+// A branch delivered in one answer is weighed at its last block and taken over in one batch,
+// even when it passes the tip's work halfway.
+TEST(Reorganisation, ABranchInOneAnswerIsTakenOverInOneBatch) {
+  NodeFixture node;
+  const state::ChainState genesis = node.committed();
+  const auto a = branch(genesis, 1, 2);
+  const auto b = branch(genesis, 2, 5);
+  node.run(node->accept_blocks(a));
+  const auto writes = node.batches_written();
+  AcceptRun run;
+  const auto lines = event_lines([&] { run = node.run(node->accept_blocks(b)); });
+  EXPECT_EQ(node.committed().tip_hash, b[4].hash);
+  EXPECT_EQ(node.batches_written(), writes + 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("at height 5, depth 2"), std::string::npos) << lines[0];
+  EXPECT_EQ(run.stored, 1u);
+  EXPECT_FALSE(run.unknown_parent);
+  // A broken child leaves its parent weighed alone.
+  auto c = branch(genesis, 3, 7);
+  c[6].header.prev_hash = std::string(64, '1');
+  c[6] = ::rilo::testing::mined(c[6]);
+  node.run(node->accept_blocks(c));
+  EXPECT_EQ(node.committed().tip_hash, c[5].hash);
+}
+
 // Two nodes that each made their own genesis end on the heavier chain, like any other fork.
 TEST(Reorganisation, AChainFromAnotherGenesisWinsWithMoreWork) {
   NodeFixture node;

@@ -92,6 +92,13 @@ struct NodeFixture {
     EXPECT_TRUE(stored.ok() && stored->stored()) << (stored.ok() ? "ignored" : stored.error());
     return block;
   }
+  // How many synced batches the store has written since the node opened it.
+  std::uint64_t batches_written() {
+    return run([](Node& n) -> boost::asio::awaitable<std::uint64_t> {
+      auto chain = co_await n.locks_for_tests().chain();
+      co_return chain->store.store().batches_written();
+    }(*node_));
+  }
   // While set, every store write fails with `description` and writes nothing.
   void fail_store_writes_with(std::optional<std::string> description) {
     run([](Node& n, std::optional<std::string> d) -> boost::asio::awaitable<void> {
