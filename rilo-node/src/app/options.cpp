@@ -81,7 +81,7 @@ void apply_limit(node::NodeLimits& l, std::string_view name, const std::string& 
 }
 
 void apply_value(NodeOptions& o, std::string_view name, const std::string& value) {
-  if (name == "--threads") return;  // accepted for compatibility; the runtime sizes itself
+  if (name == "--threads") o.miner_threads = parse_number(value).value_or(DEFAULT_MINER_THREADS);
   if (name == "--data-dir") o.data_dir = value;
   if (name == "--chain-id") o.chain_id = parse_number(value).value_or(DEFAULT_CHAIN_ID);
   if (name == "--bootnodes") o.bootnodes = parse_list(value);

@@ -30,7 +30,10 @@ std::string usage_text() {
   text += "  --miner-address ADDR    address credited by mined blocks (default: the node key's)\n";
   text += "  --miner-seed-hex HEX    32-byte seed of the node key (default: the key kept in\n";
   text += "                          PATH/node-key, made on the first start)\n";
-  text += "  --threads N             accepted and ignored\n";
+  text += "  --threads N             proof-of-work search threads of the miner, 0 for one per\n";
+  text +=
+      "                          physical core (default: " + std::to_string(DEFAULT_MINER_THREADS) +
+      ")\n";
   const node::NodeLimits limits;
   text += "  --max-close-steps N     longest channel close this node admits (default: " +
           std::to_string(limits.max_close_steps) + ")\n";

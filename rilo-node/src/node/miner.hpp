@@ -3,6 +3,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -48,9 +49,11 @@ boost::asio::awaitable<void> run_miner_cycles(std::shared_ptr<Node> node, MinerS
 // header's own, whose work hash meets the header's difficulty, and sets the block's pow_hash
 // and hash for it. Blocking (run it on the blocking pool).
 void seal_block(state::Block& block);
-// The same search, given up as soon as `interrupt` says the candidate is out of date: false,
-// and the block's nonce and hashes may be anything then.
-bool seal_block_unless_interrupted(state::Block& block, SearchInterrupt& interrupt);
+// The same search on `threads` threads (search_nonce_parallel), given up as soon as
+// `interrupt` says the candidate is out of date: false, and the block's nonce and hashes may be
+// anything then. The nonce found does not depend on the thread count.
+bool seal_block_unless_interrupted(state::Block& block, SearchInterrupt& interrupt,
+                                   std::size_t threads = 1);
 
 // The schedule after a successful cycle that started at tick `tick`: the next cycle may
 // start at tick + pace; when that moment has passed already the schedule restarts from `now`

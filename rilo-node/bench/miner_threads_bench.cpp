@@ -1,0 +1,52 @@
+// Proof-of-work search speed on several threads: evaluations per second (items_per_second, in
+// wall-clock time) of search_nonce_parallel for 1, 2, 4, 8 and 14 threads. BM_SearchThreads
+// searches long ranges (the steady rate); BM_MinerCallThreads uses the miner's call size
+// (1024 nonces per thread), so its rate includes starting and joining the threads of each call.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "node/parallel_search.hpp"
+
+namespace {
+
+// A header-sized input (160 bytes of fields and a 63-character address).
+const rilo::Bytes& pow_input() {
+  static const rilo::Bytes input = [] {
+    rilo::Bytes b(223);
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    return b;
+  }();
+  return input;
+}
+
+// Nothing meets this difficulty in practice, so every nonce of a range is evaluated.
+constexpr std::uint64_t UNREACHABLE = ~0ull;
+
+void search_per_thread(benchmark::State& state, std::uint64_t nonces_per_thread) {
+  const auto threads = static_cast<std::size_t>(state.range(0));
+  const std::uint64_t range = nonces_per_thread * threads;
+  std::uint64_t start = 0;
+  std::uint64_t evaluated = 0;
+  for (auto _ : state) {
+    const auto out =
+        rilo::node::search_nonce_parallel(pow_input(), UNREACHABLE, start, range, threads);
+    if (out.found) state.SkipWithError("unexpected hit");
+    evaluated += out.tried;
+    start += range;
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(evaluated));
+  state.SetLabel(std::string(rilo::pow::pow_kernel_name(rilo::pow::best_pow_kernel())));
+}
+
+void BM_SearchThreads(benchmark::State& state) {
+  search_per_thread(state, 8192);
+}
+BENCHMARK(BM_SearchThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(14)->UseRealTime();
+
+void BM_MinerCallThreads(benchmark::State& state) {
+  search_per_thread(state, 1024);
+}
+BENCHMARK(BM_MinerCallThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(14)->UseRealTime();
+
+}  // namespace
