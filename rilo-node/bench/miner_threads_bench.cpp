@@ -4,6 +4,7 @@
 // (1024 nonces per thread), so its rate includes starting and joining the threads of each call.
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <string>
 
 #include "node/parallel_search.hpp"
@@ -20,6 +21,13 @@ const rilo::Bytes& pow_input() {
   return input;
 }
 
+// CPU seconds used by every thread of the process so far.
+double process_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Nothing meets this difficulty in practice, so every nonce of a range is evaluated.
 constexpr std::uint64_t UNREACHABLE = ~0ull;
 
@@ -28,6 +36,7 @@ void search_per_thread(benchmark::State& state, std::uint64_t nonces_per_thread)
   const std::uint64_t range = nonces_per_thread * threads;
   std::uint64_t start = 0;
   std::uint64_t evaluated = 0;
+  const double cpu_before = process_cpu_seconds();
   for (auto _ : state) {
     const auto out =
         rilo::node::search_nonce_parallel(pow_input(), UNREACHABLE, start, range, threads);
@@ -36,6 +45,10 @@ void search_per_thread(benchmark::State& state, std::uint64_t nonces_per_thread)
     start += range;
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(evaluated));
+  // Evaluations per CPU second of all threads: falls below the one-thread rate when threads
+  // wait on memory or on each other, not when other programs take the processors.
+  state.counters["per_cpu_second"] =
+      static_cast<double>(evaluated) / (process_cpu_seconds() - cpu_before);
   state.SetLabel(std::string(rilo::pow::pow_kernel_name(rilo::pow::best_pow_kernel())));
 }
 

@@ -123,7 +123,7 @@ asio::awaitable<int> run_node(NodeOptions options, runtime::Runtime& runtime) {
   if (options.mining) {
     runtime::spawn_detached(
         executor,
-        node::run_miner_loop(node, options.block_pace_secs, runtime.blocking_executor(),
+        node::run_miner_loop(node, options.block_pace_secs, runtime.search_executor(),
                              /*wait_for_sync=*/!options.bootnodes.empty()),
         "miner");
   }

@@ -25,6 +25,7 @@ inline constexpr std::chrono::seconds INITIAL_SYNC_WAIT{10};
 // A failed cycle prints "[miner] warning: {text}" to standard error and waits
 // MINER_RETRY_DELAY. With `wait_for_sync` the first cycle waits for Node::wait_for_first_sync
 // (at most INITIAL_SYNC_WAIT), so a node joining a network does not mine its own first block.
+// The searches run on `blocking` (in the program, the runtime's search thread).
 boost::asio::awaitable<void> run_miner_loop(std::shared_ptr<Node> node,
                                             std::uint64_t block_pace_secs,
                                             boost::asio::any_io_executor blocking,
