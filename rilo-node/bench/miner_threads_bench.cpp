@@ -11,13 +11,10 @@
 
 namespace {
 
-// A header-sized input (160 bytes of fields and a 63-character address).
+// A header-sized input (160 bytes of fields and a 63-character address); its bytes do not
+// change the cost.
 const rilo::Bytes& pow_input() {
-  static const rilo::Bytes input = [] {
-    rilo::Bytes b(223);
-    for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i * 37 + 11);
-    return b;
-  }();
+  static const rilo::Bytes input(223, 0x5a);
   return input;
 }
 
