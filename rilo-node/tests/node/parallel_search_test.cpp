@@ -37,6 +37,7 @@ bool back_to(std::size_t count) {
 TEST(ParallelSearch, FindsWhatTheOneThreadSearchFinds) {
   // Difficulties of a few chunks' worth of nonces, so finds land in late chunks while other
   // threads are busy in later ones still; ranges end inside chunks.
+  const std::size_t before = live_threads();
   std::mt19937_64 rng(20261230);
   for (int round = 0; round < 6; ++round) {
     Bytes input(1 + rng() % 200);
@@ -55,6 +56,7 @@ TEST(ParallelSearch, FindsWhatTheOneThreadSearchFinds) {
       EXPECT_GE(got.tried, want.tried);
     }
   }
+  EXPECT_TRUE(back_to(before)) << live_threads() << " threads, " << before << " before";
 }
 
 TEST(ParallelSearch, StaysWithinTheNonceSpace) {
