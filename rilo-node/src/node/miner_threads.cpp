@@ -1,5 +1,7 @@
 #include "node/miner_threads.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <fstream>
 #include <optional>
@@ -26,10 +28,6 @@ bool is_cpu_folder(const std::string& name) {
          std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::size_t logical_processors() {
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
 }  // namespace
 
 std::size_t count_physical_cores(const std::filesystem::path& cpu_dir) {
@@ -46,14 +44,24 @@ std::size_t count_physical_cores(const std::filesystem::path& cpu_dir) {
   return cores.size();
 }
 
+std::size_t usable_logical_processors() {
+  // A cpuset or taskset may allow fewer than the machine has.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+    return static_cast<std::size_t>(CPU_COUNT(&allowed));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 std::size_t physical_core_count() {
   const std::size_t cores = count_physical_cores("/sys/devices/system/cpu");
-  return cores > 0 ? cores : logical_processors();
+  return cores > 0 ? cores : usable_logical_processors();
 }
 
 std::size_t miner_search_threads(std::uint64_t requested) {
   const std::uint64_t wanted = requested == 0 ? physical_core_count() : requested;
-  return static_cast<std::size_t>(std::clamp<std::uint64_t>(wanted, 1, logical_processors()));
+  return static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(wanted, 1, usable_logical_processors()));
 }
 
 }  // namespace rilo::node

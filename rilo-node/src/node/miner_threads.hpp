@@ -15,8 +15,11 @@ std::size_t count_physical_cores(const std::filesystem::path& cpu_dir);
 // at least 1.
 std::size_t physical_core_count();
 
+// The logical processors this process may run on (its CPU affinity), at least 1.
+std::size_t usable_logical_processors();
+
 // The search threads for `--threads requested`: 0 means physical_core_count(); never more than
-// the logical processors (more would only take turns on them), never less than 1.
+// usable_logical_processors() (more would only take turns on them), never less than 1.
 std::size_t miner_search_threads(std::uint64_t requested);
 
 }  // namespace rilo::node

@@ -41,7 +41,9 @@ TEST(MinerThreads, PhysicalCoresCountSmtSiblingsOnce) {
 }
 
 TEST(MinerThreads, RequestedCountIsKeptWithinTheProcessors) {
-  const std::size_t logical = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t logical = usable_logical_processors();
+  EXPECT_GE(logical, 1u);
+  EXPECT_LE(logical, std::max(1u, std::thread::hardware_concurrency()));
   EXPECT_EQ(miner_search_threads(1), 1u);
   EXPECT_EQ(miner_search_threads(0), std::min(physical_core_count(), logical));
   EXPECT_EQ(miner_search_threads(UINT64_MAX), logical);
