@@ -1,7 +1,8 @@
 // Proof-of-work search speed on several threads: evaluations per second (items_per_second, in
-// wall-clock time) of search_nonce_parallel for 1, 2, 4, 8 and 14 threads. BM_SearchThreads
-// searches long ranges (the steady rate); BM_MinerCallThreads uses the miner's call size
-// (1024 nonces per thread), so its rate includes starting and joining the threads of each call.
+// wall-clock time) of search_nonce_parallel for 1, 2, 4, 8 and 14 threads, in calls of 8192
+// nonces per thread as the miner makes them (the one-thread miner makes calls of 1024). Each
+// call starts and joins its threads; BM_ShortCallThreads (1024 per thread) shows what that costs
+// on a busy machine.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -54,9 +55,9 @@ void BM_SearchThreads(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(14)->UseRealTime();
 
-void BM_MinerCallThreads(benchmark::State& state) {
+void BM_ShortCallThreads(benchmark::State& state) {
   search_per_thread(state, 1024);
 }
-BENCHMARK(BM_MinerCallThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(14)->UseRealTime();
+BENCHMARK(BM_ShortCallThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(14)->UseRealTime();
 
 }  // namespace

@@ -19,9 +19,13 @@ namespace {
 
 // Nonces tried per search call; the search resumes after them until one qualifies.
 constexpr std::uint64_t NONCE_BATCH = 1u << 16;
-// Nonces per call and search thread of an interruptible search: the pace rule is looked at
-// between calls (the tip rule stops a call itself, through the flag).
+// Nonces per call of an interruptible search on one thread: the pace rule is looked at between
+// calls (the tip rule stops a call itself, through the flag).
 constexpr std::uint64_t INTERRUPTIBLE_BATCH = 1u << 10;
+// The same per thread when there are several: a call ends only once every thread has finished
+// its last chunk, so on a busy machine one descheduled thread idles the others; longer calls
+// (a quarter of a second) make that rarer.
+constexpr std::uint64_t INTERRUPTIBLE_BATCH_PER_THREAD = 1u << 13;
 
 std::string member_text(const wire::json::Value& info, const char* name) {
   const wire::json::Value* v = info.find(name);
@@ -69,8 +73,8 @@ void seal_block(state::Block& block) {
 
 bool seal_block_unless_interrupted(state::Block& block, SearchInterrupt& interrupt,
                                    std::size_t threads) {
-  threads = std::max<std::size_t>(threads, 1);
-  return search_in_batches(block, INTERRUPTIBLE_BATCH * threads, &interrupt, threads);
+  if (threads <= 1) return search_in_batches(block, INTERRUPTIBLE_BATCH, &interrupt, 1);
+  return search_in_batches(block, INTERRUPTIBLE_BATCH_PER_THREAD * threads, &interrupt, threads);
 }
 
 PaceStep pace_after_success(std::chrono::steady_clock::time_point tick,
