@@ -1,6 +1,5 @@
 #include "node/miner.hpp"
 
-#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 #include <string>
