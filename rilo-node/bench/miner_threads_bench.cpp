@@ -2,11 +2,15 @@
 // wall-clock time) of search_nonce_parallel for 1, 2, 4, 8 and 14 threads, in calls of 8192
 // nonces per thread as the miner makes them (the one-thread miner makes calls of 1024). Each
 // call starts and joins its threads; BM_ShortCallThreads (1024 per thread) shows what that costs
-// on a busy machine.
+// on a busy machine. BM_StopLatency times how long a search on N threads takes to return once
+// its stop flag is raised (every thread polls it between batches of eight nonces).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <string>
+#include <thread>
 
 #include "node/parallel_search.hpp"
 
@@ -59,5 +63,30 @@ void BM_ShortCallThreads(benchmark::State& state) {
   search_per_thread(state, 1024);
 }
 BENCHMARK(BM_ShortCallThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(14)->UseRealTime();
+
+void BM_StopLatency(benchmark::State& state) {
+  const auto threads = static_cast<std::size_t>(state.range(0));
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    std::atomic<bool> stop{false};
+    Clock::time_point raised;
+    std::jthread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      raised = Clock::now();
+      stop = true;
+    });
+    (void)rilo::node::search_nonce_parallel(pow_input(), UNREACHABLE, 0, ~0ull, threads, &stop);
+    const auto returned = Clock::now();
+    stopper.join();
+    state.SetIterationTime(std::chrono::duration<double>(returned - raised).count());
+  }
+}
+BENCHMARK(BM_StopLatency)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(14)
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
