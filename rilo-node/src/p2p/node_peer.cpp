@@ -1,10 +1,12 @@
 #include "p2p/node_peer.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
 #include "node/node_log.hpp"
 #include "node/sync_status.hpp"
+#include "rilo/wire/hex.hpp"
 
 namespace rilo::p2p {
 
@@ -27,16 +29,31 @@ class NodePeer final : public PeerNode {
     co_return co_await node_->blocks_from(from_height, limit);
   }
 
-  asio::awaitable<std::size_t> accept_blocks(std::vector<state::Block> blocks,
-                                             GossipOrigin origin) override {
-    const auto stored = co_await node_->accept_blocks(std::move(blocks), origin);
-    co_return static_cast<std::size_t>(stored);
+  asio::awaitable<bool> knows_block(std::string hash) override {
+    auto bytes = wire::decode_hex(hash);
+    if (!bytes.ok() || bytes.value().size() != 32) co_return false;
+    Hash32 key{};
+    std::copy(bytes.value().begin(), bytes.value().end(), key.begin());
+    const auto block = co_await node_->block_by_hash(key);
+    co_return block.has_value();
   }
 
-  asio::awaitable<bool> accept_block(state::Block block, GossipOrigin origin) override {
-    const auto outcome =
+  std::uint64_t max_reorg_depth() const override { return 1000; }
+
+  asio::awaitable<OfferOutcome> accept_blocks(std::vector<state::Block> blocks,
+                                              GossipOrigin origin) override {
+    const auto stored = co_await node_->accept_blocks(std::move(blocks), origin);
+    OfferOutcome outcome;
+    outcome.stored = static_cast<std::size_t>(stored);
+    co_return outcome;
+  }
+
+  asio::awaitable<OfferOutcome> accept_block(state::Block block, GossipOrigin origin) override {
+    const auto accepted =
         co_await node_->accept_block(std::move(block), node::BlockSource::Peer, origin);
-    co_return outcome.ok() && outcome.value();
+    OfferOutcome outcome;
+    outcome.stored = accepted.ok() && accepted.value() ? 1 : 0;
+    co_return outcome;
   }
 
   asio::awaitable<void> admit_peer_tx(wire::SignedTransaction tx, GossipOrigin origin) override {
