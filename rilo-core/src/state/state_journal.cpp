@@ -1,5 +1,7 @@
 #include "rilo/state/state_journal.hpp"
 
+#include <set>
+
 namespace rilo::state {
 
 StateJournal::StateJournal(ChainState& state)
@@ -53,6 +55,36 @@ void StateJournal::put_channel(std::string_view key, const ChannelState& channel
     it->second = channel;
   }
   undo_is_account_.push_back(false);
+}
+
+namespace {
+
+// The first prior of each key, in first-write order: later writes of a key saw the block's own
+// values, not the state before it.
+template <typename Prior, typename Undo>
+std::vector<Prior> first_priors(const std::vector<Undo>& undo) {
+  std::vector<Prior> out;
+  std::set<std::string_view> seen;
+  for (const auto& entry : undo) {
+    if (seen.insert(entry.entry->first).second) out.push_back({entry.entry->first, entry.prior});
+  }
+  return out;
+}
+
+}  // namespace
+
+BlockUndo StateJournal::undo_record() const {
+  BlockUndo undo;
+  undo.height = saved_.height;
+  undo.tip_hash = saved_.tip_hash;
+  undo.difficulty = saved_.difficulty;
+  undo.recent_timestamps = saved_.recent_timestamps;
+  undo.total_minted_pulse = saved_.total_minted_pulse;
+  undo.total_burned_pulse = saved_.total_burned_pulse;
+  undo.cumulative_work = saved_.cumulative_work;
+  undo.accounts = first_priors<AccountPrior>(account_undo_);
+  undo.channels = first_priors<ChannelPrior>(channel_undo_);
+  return undo;
 }
 
 void StateJournal::commit() {

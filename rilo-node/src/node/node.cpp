@@ -274,16 +274,16 @@ void Node::forget(PersistentChain& store, const std::vector<std::string>& hashes
 asio::awaitable<AcceptOutcome> Node::accept_block(state::Block block, BlockSource source,
                                                   GossipOrigin origin) {
   auto outcome = co_await store_block(block, source);
-  if (outcome.ok() && outcome.value()) gossip_.send(OutboundGossip(std::move(block), origin));
+  if (stored(outcome)) gossip_.send(OutboundGossip(std::move(block), origin));
   co_return outcome;
 }
 
 asio::awaitable<AcceptOutcome> Node::store_block(const state::Block& block, BlockSource source) {
   AcceptOutcome outcome = co_await apply_to_chain(block);
   metrics().record_block(source, !outcome.ok()     ? BlockOutcome::Refused
-                                 : outcome.value() ? BlockOutcome::Accepted
+                                 : stored(outcome) ? BlockOutcome::Accepted
                                                    : BlockOutcome::Ignored);
-  if (!outcome.ok() || !outcome.value()) co_return outcome;
+  if (!stored(outcome)) co_return outcome;
   search_interrupt_.tip_changed();
 
   auto mined = tx_hashes_of(block);
@@ -291,13 +291,14 @@ asio::awaitable<AcceptOutcome> Node::store_block(const state::Block& block, Bloc
     auto mempool = co_await locks_.mempool();
     mempool->remove_mined(mined);
   }
-  co_return true;
+  co_return outcome;
 }
 
 asio::awaitable<AcceptOutcome> Node::apply_to_chain(const state::Block& block) {
   auto chain = co_await locks_.chain();
   PersistentChain& store = chain->store;
-  if (store.has_any_blocks() && block.header.height <= store.state().height) co_return false;
+  if (store.has_any_blocks() && block.header.height <= store.state().height)
+    co_return Accepted{AcceptStatus::Ignored, {}};
   const std::uint64_t next_height = store.has_any_blocks() ? store.state().height + 1 : 0;
   if (auto refused = precheck_block(block, store.state(), next_height, now())) {
     co_return make_err(std::move(refused->text));
@@ -306,24 +307,47 @@ asio::awaitable<AcceptOutcome> Node::apply_to_chain(const state::Block& block) {
   // committed state as the store knows it.
   auto saved = store.apply_and_save_block(block, &signatures_, &chains_);
   if (!saved.ok()) co_return make_err(std::move(saved).error());
-  co_return true;
+  co_return Accepted{AcceptStatus::Stored, {}};
 }
 
-asio::awaitable<std::uint64_t> Node::accept_blocks(std::vector<state::Block> blocks,
-                                                   GossipOrigin origin) {
+asio::awaitable<AcceptRun> Node::accept_blocks(std::vector<state::Block> blocks,
+                                               GossipOrigin origin) {
   std::stable_sort(blocks.begin(), blocks.end(), [](const state::Block& a, const state::Block& b) {
     return a.header.height < b.header.height;
   });
-  std::uint64_t stored = 0;
+  AcceptRun run;
   std::optional<state::Block> highest_stored;
   for (auto& block : blocks) {
     auto outcome = co_await store_block(block, BlockSource::Peer);
-    if (!outcome.ok() || !outcome.value()) continue;
-    ++stored;
+    if (!stored(outcome)) continue;
+    ++run.stored;
     highest_stored = std::move(block);
   }
   if (highest_stored) gossip_.send(OutboundGossip(std::move(*highest_stored), origin));
-  co_return stored;
+  co_return run;
+}
+
+asio::awaitable<bool> Node::knows_block(std::string hash) {
+  auto bytes = wire::decode_hex(hash);
+  if (!bytes.ok() || bytes->size() != 32) co_return false;
+  Hash32 key{};
+  std::copy(bytes->begin(), bytes->end(), key.begin());
+  auto chain = co_await locks_.chain();
+  co_return chain->indexes.find_block(chain->store, key).has_value();
+}
+
+asio::awaitable<std::vector<ChainTipEntry>> Node::chain_tips() {
+  auto chain = co_await locks_.chain();
+  const state::ChainState& state = chain->store.state();
+  std::vector<ChainTipEntry> tips;
+  if (chain->store.has_any_blocks())
+    tips.push_back({state.height, state.tip_hash, state.cumulative_work, 0, "active"});
+  co_return tips;
+}
+
+asio::awaitable<u128> Node::tip_work() {
+  auto chain = co_await locks_.chain();
+  co_return chain->store.state().cumulative_work;
 }
 
 asio::awaitable<Result<state::Block, std::string>> Node::block_template(std::string miner,
@@ -380,7 +404,7 @@ asio::awaitable<Result<state::Block, std::string>> Node::mine_and_accept_block(
 
   auto outcome = co_await accept_block(block, BlockSource::Miner);
   if (!outcome.ok()) co_return make_err(std::move(outcome).error());
-  if (!outcome.value()) co_return make_err(std::string("mined block became stale"));
+  if (!outcome->stored()) co_return make_err(std::string("mined block became stale"));
   co_return block;
 }
 

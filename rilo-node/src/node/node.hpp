@@ -41,9 +41,52 @@ namespace rilo::node {
 inline constexpr std::string_view PROTOCOL_NAME = "Rilo (RILO)";
 inline constexpr std::string_view PROTOCOL_VERSION = "1.3";
 
-// Outcome of accepting a block: true = stored, false = ignored (not above the tip), or the
-// refusal text.
-using AcceptOutcome = Result<bool, std::string>;
+// What became of a block that was not refused.
+enum class AcceptStatus {
+  Stored,         // on the main chain now: it extended the tip or its branch took over
+  Ignored,        // known already, or not above the tip with nothing to build on
+  SideBranch,     // kept (valid as far as its parent allows) on a branch with no more work
+  UnknownParent,  // its parent is neither a main-chain block nor a kept branch block
+};
+
+// A block's acceptance when it is not refused. For UnknownParent, `former_refusal` is what a
+// node without branches answered for it (empty: it ignored the block), so that RPC answers
+// stay as they were.
+struct Accepted {
+  AcceptStatus status = AcceptStatus::Ignored;
+  std::string former_refusal;
+
+  bool stored() const { return status == AcceptStatus::Stored; }
+};
+
+// Outcome of accepting a block: what became of it, or the refusal text.
+using AcceptOutcome = Result<Accepted, std::string>;
+
+// Whether the outcome put the block on the main chain.
+inline bool stored(const AcceptOutcome& outcome) {
+  return outcome.ok() && outcome->stored();
+}
+
+// Outcome of offering a run of blocks: how many of them ended on the main chain, and whether
+// the run reached a block whose parent is unknown (the lowest such height).
+struct AcceptRun {
+  std::uint64_t stored = 0;
+  bool unknown_parent = false;
+  std::uint64_t first_unknown_height = 0;
+};
+
+// One known tip: the main chain's or a kept side branch's.
+struct ChainTipEntry {
+  std::uint64_t height = 0;
+  std::string hash;
+  u128 work = 0;                    // cumulative work after this tip
+  std::uint64_t branch_length = 0;  // blocks above the fork point (0 for the main chain)
+  // "active" (main), "valid-fork" (fully validated side branch), "valid-headers" (headers
+  // checked, body not yet applied)
+  std::string status;
+
+  bool operator==(const ChainTipEntry&) const = default;
+};
 
 // The start-up settings the node is built from.
 struct NodeSettings {
@@ -169,7 +212,7 @@ class Node {
   boost::asio::awaitable<Result<std::string, std::string>> submit_tx(
       wire::SignedTransaction tx, bool announce, GossipOrigin origin = OWN_ORIGIN);
 
-  // Block acceptance: stored (true), ignored (false: has blocks and not above the tip), or
+  // Block acceptance: what became of the block (AcceptStatus), or
   // the refusal text ("block apply failed: …" or the store's). Body against tx_root and
   // timestamp (precheck_block) are checked before it is applied. A failed write leaves the
   // committed state as the store knows it. The block's transactions then leave the mempool,
@@ -178,10 +221,18 @@ class Node {
   boost::asio::awaitable<AcceptOutcome> accept_block(state::Block block,
                                                      BlockSource source = BlockSource::Peer,
                                                      GossipOrigin origin = OWN_ORIGIN);
-  // Offers each block in ascending height order; how many were stored. Only the highest
-  // stored block is announced: a peer that lacks the ones below asks for them itself.
-  boost::asio::awaitable<std::uint64_t> accept_blocks(std::vector<state::Block> blocks,
-                                                      GossipOrigin origin = OWN_ORIGIN);
+  // Offers each block in ascending height order; how many ended on the main chain and whether
+  // the run met an unknown parent. Only the new tip is announced: a peer that lacks the
+  // blocks below asks for them itself.
+  boost::asio::awaitable<AcceptRun> accept_blocks(std::vector<state::Block> blocks,
+                                                  GossipOrigin origin = OWN_ORIGIN);
+
+  // Whether `hash` (hex) names a stored main-chain block or a kept side-branch block.
+  boost::asio::awaitable<bool> knows_block(std::string hash);
+  // Every known tip: the main chain's first, then each side branch's tip, most work first.
+  boost::asio::awaitable<std::vector<ChainTipEntry>> chain_tips();
+  // The committed tip's cumulative work.
+  boost::asio::awaitable<u128> tip_work();
 
   // The candidate block for `miner` at next_block_timestamp(committed, now), at most
   // limits().max_block_bytes of JSON: expired transactions dropped, then a copy of the

@@ -1,12 +1,10 @@
 #include "p2p/node_peer.hpp"
 
-#include <algorithm>
 #include <utility>
 #include <variant>
 
 #include "node/node_log.hpp"
 #include "node/sync_status.hpp"
-#include "rilo/wire/hex.hpp"
 
 namespace rilo::p2p {
 
@@ -30,29 +28,38 @@ class NodePeer final : public PeerNode {
   }
 
   asio::awaitable<bool> knows_block(std::string hash) override {
-    auto bytes = wire::decode_hex(hash);
-    if (!bytes.ok() || bytes.value().size() != 32) co_return false;
-    Hash32 key{};
-    std::copy(bytes.value().begin(), bytes.value().end(), key.begin());
-    const auto block = co_await node_->block_by_hash(key);
-    co_return block.has_value();
+    co_return co_await node_->knows_block(std::move(hash));
   }
 
   std::uint64_t max_reorg_depth() const override { return 1000; }
 
   asio::awaitable<OfferOutcome> accept_blocks(std::vector<state::Block> blocks,
                                               GossipOrigin origin) override {
-    const auto stored = co_await node_->accept_blocks(std::move(blocks), origin);
+    // Whether the run went onto a side branch shows in its highest block becoming known.
+    const state::Block* highest = nullptr;
+    for (const auto& block : blocks)
+      if (!highest || block.header.height > highest->header.height) highest = &block;
+    std::string highest_hash = highest ? highest->hash : std::string();
+    bool known_before = false;
+    if (highest) known_before = co_await node_->knows_block(highest_hash);
+    const node::AcceptRun run = co_await node_->accept_blocks(std::move(blocks), origin);
     OfferOutcome outcome;
-    outcome.stored = static_cast<std::size_t>(stored);
+    outcome.stored = static_cast<std::size_t>(run.stored);
+    if (run.unknown_parent) outcome.unknown_parent_at = run.first_unknown_height;
+    if (run.stored == 0 && !known_before && !highest_hash.empty())
+      outcome.kept = co_await node_->knows_block(std::move(highest_hash));
     co_return outcome;
   }
 
   asio::awaitable<OfferOutcome> accept_block(state::Block block, GossipOrigin origin) override {
+    const std::uint64_t height = block.header.height;
     const auto accepted =
         co_await node_->accept_block(std::move(block), node::BlockSource::Peer, origin);
     OfferOutcome outcome;
-    outcome.stored = accepted.ok() && accepted.value() ? 1 : 0;
+    if (!accepted.ok()) co_return outcome;
+    outcome.stored = accepted->stored() ? 1 : 0;
+    outcome.kept = accepted->status == node::AcceptStatus::SideBranch;
+    if (accepted->status == node::AcceptStatus::UnknownParent) outcome.unknown_parent_at = height;
     co_return outcome;
   }
 

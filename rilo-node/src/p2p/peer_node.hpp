@@ -33,13 +33,13 @@ using GossipReceiver = runtime::BroadcastReceiver<GossipItem>;
 // What became of blocks a connection offered to block acceptance.
 struct OfferOutcome {
   std::size_t stored = 0;  // now on our main chain
-  std::size_t kept = 0;    // kept on a side branch
+  bool kept = false;       // some went onto a side branch
   // The height of the first offered block whose parent we do not know; neither it nor the
   // blocks above it were taken.
   std::optional<std::uint64_t> unknown_parent_at;
 
   // Whether the offer taught us anything, so that pulling on may teach more.
-  bool added() const { return stored + kept > 0; }
+  bool added() const { return stored > 0 || kept; }
 };
 
 class PeerNode {

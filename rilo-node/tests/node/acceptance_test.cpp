@@ -38,7 +38,7 @@ TEST(Acceptance, OnlyBlocksAboveTheTipPassTheGate) {
     block.header.height = h;
     auto outcome = node.accept(block);
     ASSERT_TRUE(outcome.ok());
-    EXPECT_FALSE(outcome.value());
+    EXPECT_EQ(outcome->status, AcceptStatus::Ignored);
   }
   EXPECT_EQ(node.committed(), before);
   EXPECT_EQ(node.pending().size(), 1u);
@@ -64,21 +64,21 @@ TEST(Acceptance, NodeWithoutGenesisTakesAValidGenesisOnly) {
             "block apply failed: block validation error: expected height 0, got 5");
   auto stored = node.accept(genesis);
   ASSERT_TRUE(stored.ok());
-  EXPECT_TRUE(stored.value());
+  EXPECT_TRUE(stored->stored());
   EXPECT_EQ(node.committed().tip_hash, genesis.hash);
 }
 
 TEST(Acceptance, AcceptBlocksSortsByHeightAndCountsStored) {
   NodeFixture node;
   auto blocks = chain_of(node.committed(), test_key(0).address, 3);
-  EXPECT_EQ(node.run(node->accept_blocks({})), 0u);
-  EXPECT_EQ(node.run(node->accept_blocks({blocks[2], blocks[0], blocks[1]})), 3u);
+  EXPECT_EQ(node.run(node->accept_blocks({})).stored, 0u);
+  EXPECT_EQ(node.run(node->accept_blocks({blocks[2], blocks[0], blocks[1]})).stored, 3u);
   EXPECT_EQ(node.committed().tip_hash, blocks[2].hash);
 
   NodeFixture other;
   auto first = chain_of(other.committed(), test_key(0).address, 1)[0];
   auto second = chain_of(other.committed(), test_key(1).address, 1)[0];
-  EXPECT_EQ(other.run(other->accept_blocks({first, second})), 1u);
+  EXPECT_EQ(other.run(other->accept_blocks({first, second})).stored, 1u);
   EXPECT_EQ(other.committed().tip_hash, first.hash);
 }
 
@@ -102,7 +102,7 @@ TEST(Acceptance, FailedStoreLeavesCommittedStateAndMempoolUnchanged) {
   set_fault(std::nullopt);
   auto stored = node.accept(block);
   ASSERT_TRUE(stored.ok());
-  EXPECT_TRUE(stored.value());
+  EXPECT_TRUE(stored->stored());
   EXPECT_TRUE(node.pending().empty());
 }
 
@@ -143,7 +143,7 @@ TEST(Acceptance, BlockTimestampsAreBoundByTheClockAndTheMedian) {
     auto outcome = node.accept(next_block(before, test_key(0).address, {}, c.timestamp));
     if (c.refusal.empty()) {
       ASSERT_TRUE(outcome.ok()) << outcome.error();
-      EXPECT_TRUE(outcome.value());
+      EXPECT_TRUE(outcome->stored());
     } else {
       ASSERT_FALSE(outcome.ok());
       EXPECT_EQ(outcome.error(), c.refusal);
@@ -160,7 +160,7 @@ TEST(Acceptance, BlockAheadOfTheClockPassesOnceTheClockCatchesUp) {
   node->set_clock_for_tests([] { return NOW + 180; });
   auto stored = node.accept(early);
   ASSERT_TRUE(stored.ok()) << stored.error();
-  EXPECT_TRUE(stored.value());
+  EXPECT_TRUE(stored->stored());
 }
 
 TEST(Acceptance, TemplateNeverDatesBelowTheMedian) {
@@ -190,7 +190,7 @@ TEST(Acceptance, BodyThatDoesNotGiveTheHeaderRootIsRefused) {
   EXPECT_EQ(refused.error(),
             "block apply failed: block validation error: tx_root does not match its transactions");
   EXPECT_EQ(node.committed(), before);
-  EXPECT_TRUE(node.accept(block).value());
+  EXPECT_TRUE(stored(node.accept(block)));
 }
 
 }  // namespace

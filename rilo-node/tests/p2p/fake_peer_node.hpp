@@ -130,7 +130,7 @@ class FakePeerNode : public PeerNode {
       ++outcome.stored;
     } else if (check_parents && !knows(b.hash)) {
       side.push_back(std::move(b));
-      ++outcome.kept;
+      outcome.kept = true;
     }
     return true;
   }

@@ -81,7 +81,7 @@ struct NetworkNode {
               .value();
       node::seal_block(candidate.block);
       auto stored = runtime::testing::run_bounded(rt, node->accept_block(candidate.block));
-      ASSERT_TRUE(stored.ok() && stored.value()) << (stored.ok() ? "ignored" : stored.error());
+      ASSERT_TRUE(stored.ok() && stored->stored()) << (stored.ok() ? "ignored" : stored.error());
       state = committed();
     }
   }

@@ -27,6 +27,7 @@
 #include "rilo/common/result.hpp"
 #include "rilo/state/apply_tx.hpp"
 #include "rilo/state/block.hpp"
+#include "rilo/state/block_undo.hpp"
 #include "rilo/state/chain_state.hpp"
 #include "rilo/state/state_error.hpp"
 
@@ -60,6 +61,11 @@ class StateJournal {
   Result<void, StateError> apply_block(const Block& block,
                                        const SignatureVerifier* verifier = nullptr,
                                        const HashChainVerifier* chains = nullptr);
+
+  // What undo_block needs to take the journal's changes off again: the scalars at
+  // construction and the prior of each entry written, in first-write order. Call before
+  // commit() (which forgets the priors).
+  BlockUndo undo_record() const;
 
   void commit();
   void rollback();
