@@ -191,3 +191,61 @@ TEST(PeerNetwork, BadInputFromAPeerLeavesTheNodeServing) {
 
 }  // namespace
 }  // namespace rilo::p2p
+
+namespace rilo::p2p {
+namespace {
+
+using namespace rilo::p2p::testing;
+
+std::vector<std::string> hashes(const std::vector<state::Block>& blocks) {
+  std::vector<std::string> out;
+  for (const auto& b : blocks) out.push_back(b.hash);
+  return out;
+}
+
+// Two nodes on different branches meet; whichever dials, both end on the heavier one (here
+// the longer, as every block has the floor difficulty), also when the branches share nothing
+// but the chain id.
+TEST(PeerNetwork, DISABLED_NodesOnDifferentBranchesConvergeOnTheHeavierOne) {
+  // Enabled once block acceptance keeps side branches and reorganises onto a heavier one.
+  struct Case {
+    const char* name;
+    std::uint64_t shared;  // blocks above a common genesis; none: each has its own genesis
+    std::optional<std::uint64_t> common;
+    std::uint64_t light_extra, heavy_extra;
+    bool light_dials;
+  };
+  const std::vector<Case> cases = {
+      {"fork, the lighter dials", 3, 3, 2, 5, true},
+      {"fork, the heavier dials", 3, 3, 2, 5, false},
+      {"fork one below the tip", 6, 6, 1, 2, true},
+      {"different genesis blocks", 0, std::nullopt, 2, 6, true},
+  };
+  const std::uint64_t start = node::unix_time_now() - 200'000;
+  for (const auto& c : cases) {
+    NetworkNode light(node::testing::TEST_CHAIN_ID, true, 1);
+    NetworkNode heavy(node::testing::TEST_CHAIN_ID, !c.common.has_value(), 2);
+    if (c.common) {
+      light.build_chain(c.shared, 0, start);
+      auto shared = runtime::testing::run_bounded(
+          heavy.rt, heavy.node->accept_blocks(light.blocks(), node::OWN_ORIGIN));
+      ASSERT_EQ(shared.stored, c.shared + 1) << c.name;
+    }
+    light.build_chain(c.light_extra, 0, start + 50'000);
+    heavy.build_chain(c.heavy_extra, 0, start + 50'000);
+    ASSERT_NE(light.committed().tip_hash, heavy.committed().tip_hash);
+    NetworkNode& dialler = c.light_dials ? light : heavy;
+    NetworkNode& listener = c.light_dials ? heavy : light;
+    listener.listen();
+    dialler.dial(listener.address());
+
+    const std::string heavy_tip = heavy.committed().tip_hash;
+    EXPECT_TRUE(NetworkNode::eventually([&] { return light.committed().tip_hash == heavy_tip; }))
+        << c.name;
+    EXPECT_EQ(hashes(light.blocks()), hashes(heavy.blocks())) << c.name;
+    EXPECT_EQ(heavy.committed().tip_hash, heavy_tip) << c.name << ": the heavier stays";
+  }
+}
+
+}  // namespace
+}  // namespace rilo::p2p

@@ -65,11 +65,12 @@ struct NetworkNode {
   }
 
   // Appends `count` blocks of `txs_per_block` transfers from the node's own key, timestamps a
-  // thousand seconds apart and in the past so the difficulty stays at its floor.
-  void build_chain(std::uint64_t count, std::size_t txs_per_block = 0) {
+  // thousand seconds apart from `start` (default: so far in the past that the last one is) so
+  // the difficulty stays at its floor.
+  void build_chain(std::uint64_t count, std::size_t txs_per_block = 0, std::uint64_t start = 0) {
     auto state = committed();
-    std::uint64_t nonce = 0;
-    const std::uint64_t start = node::unix_time_now() - 1000 * (count + 20);
+    std::uint64_t nonce = state.get_nonce(node->node_key().address);
+    if (start == 0) start = node::unix_time_now() - 1000 * (count + 20);
     for (std::uint64_t i = 0; i < count; ++i) {
       std::vector<wire::SignedTransaction> txs;
       for (std::size_t t = 0; t < txs_per_block; ++t)
