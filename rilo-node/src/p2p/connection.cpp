@@ -91,6 +91,8 @@ enum class Next { keep_reading, stop };
 // What one connection remembers about its peer for the events it reports. Touched only on
 // the connection's strand.
 struct PeerSession {
+  explicit PeerSession(std::string peer_label) : label(std::move(peer_label)) {}
+
   std::string label;
   GossipOrigin id = node::OWN_ORIGIN;  // the origin of whatever this connection delivers
   bool greeted = false;                // a greeting on our chain arrived
@@ -322,8 +324,7 @@ asio::awaitable<void> handle_peer_stream(asio::ip::tcp::socket socket, std::stri
   if (!co_await greet(socket, *node)) co_return;
   co_await node->mark_peer_connected(peer_label, true);
   auto stream = std::make_shared<PeerStream>(std::move(socket));
-  auto session = std::make_shared<PeerSession>();
-  session->label = peer_label;
+  auto session = std::make_shared<PeerSession>(PeerSession{peer_label});
   session->id = next_connection_id.fetch_add(1);
   auto reader = run_peer_reader(stream, node, session);
   auto writer = run_peer_writer(stream, std::move(gossip), session->id);
