@@ -63,6 +63,8 @@ TEST(PeerConnection, GreetingStartsAPullOrTellsAPeerOnAnotherBranchOfOurTip) {
         auto announce = co_await h.peer->expect<NewBlock>();
         CO_ASSERT_TRUE(announce);
         EXPECT_EQ(announce->block, sample_block(c.local_blocks - 1));
+        // A repeated greeting hears nothing new: our tip is told once.
+        co_await h.peer->send(hello_message(TEST_CHAIN_ID, c.peer_height, c.peer_tip));
       }
       EXPECT_TRUE(co_await h.peer->silent_for(QUIET)) << c.local_blocks << "/" << c.peer_height;
     });
@@ -208,6 +210,69 @@ TEST(PeerConnection, UnknownParentWalksBackToTheForkAndOffersTheBranch) {
       EXPECT_NE(std::find(runs.begin(), runs.end(), joined), runs.end());
       EXPECT_EQ(h.node->side.size(), 8u) << "blocks 15 to 22 of the peer's branch";
       EXPECT_EQ(h.node->tip.tip_hash, ours[20].hash);
+    });
+  }
+}
+
+// A walk that cannot join the peer's chain to ours says why, once: another genesis that no
+// branch could take, or a fork below the reorganisation depth.
+TEST(PeerConnection, AWalkThatCannotJoinReportsThePeerOnce) {
+  const auto ours = linked_chain(100, 1);
+  const auto other_genesis = linked_chain(101, 9);
+  const auto deep_fork = linked_chain(101, 2, &ours, 10);
+  struct Case {
+    const char* name;
+    const std::vector<state::Block>& theirs;
+    std::uint64_t reorg_depth;
+    std::vector<std::uint64_t> requests;
+    PeerEvent event;
+    bool announces;  // our tip follows, as for any walk that reached its end
+  };
+  const std::vector<Case> cases = {
+      {"another genesis",
+       other_genesis,
+       1000,
+       {100, 99, 97, 93, 85, 69, 37, 0},
+       PeerOnOtherGenesis{TEST_LABEL, other_genesis[0].hash},
+       true},
+      // With no reorganisation allowed the walk may go 64 below our tip, to 36.
+      {"a fork too deep",
+       deep_fork,
+       0,
+       {100, 99, 97, 93, 85, 69, 37, 36},
+       PeerChainRefused{TEST_LABEL, 101},
+       false},
+  };
+  for (const auto& c : cases) {
+    ConnectionHarness h;
+    h.node->check_parents = true;
+    h.node->keeps_branches = false;
+    h.node->reorg_depth = c.reorg_depth;
+    h.node->fill_chain(ours);
+    h.run([&]() -> asio::awaitable<void> {
+      CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
+      co_await h.peer->send(new_block_message(c.theirs[101]));
+      std::vector<std::uint64_t> requests;
+      for (std::size_t i = 0; i < c.requests.size(); ++i) {
+        auto request = co_await h.peer->expect<GetBlocks>();
+        CO_ASSERT_TRUE(request);
+        requests.push_back(request->from_height);
+        std::vector<state::Block> answer;
+        for (std::uint64_t x = request->from_height; x < c.theirs.size() && answer.size() < 64; ++x)
+          answer.push_back(c.theirs[x]);
+        co_await h.peer->send(blocks_message(std::move(answer)));
+      }
+      EXPECT_EQ(requests, c.requests) << c.name;
+      if (c.announces) {
+        auto announce = co_await h.peer->expect<NewBlock>();
+        CO_ASSERT_TRUE(announce);
+        EXPECT_EQ(announce->block, ours[100]);
+      }
+      EXPECT_TRUE(co_await h.peer->silent_for(QUIET)) << c.name;
+      std::vector<std::string> reported;
+      for (const auto& e : h.node->events)
+        if (!std::holds_alternative<PeerGreeted>(e)) reported.push_back(describe(e));
+      EXPECT_EQ(reported, std::vector<std::string>{describe(c.event)}) << c.name;
     });
   }
 }

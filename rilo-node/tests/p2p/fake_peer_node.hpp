@@ -1,8 +1,8 @@
 // A node stand-in for connection tests: an in-memory chain that stores a block when it is at
 // the next height and ignores every other, a record of what the connection handed over, and a
 // gossip channel. With check_parents a block must also link to the tip; one whose parent is
-// another known block is kept aside, one whose parent is unknown stops the offer. It never
-// switches branches. Used from one io_context thread only.
+// another known block is kept aside (unless keeps_branches is off), one whose parent is unknown
+// stops the offer. It never switches branches. Used from one io_context thread only.
 #pragma once
 
 #include <algorithm>
@@ -87,9 +87,15 @@ class FakePeerNode : public PeerNode {
     co_return;
   }
   void sync_round_finished() override { ++sync_rounds; }
+  boost::asio::awaitable<void> report(PeerEvent event) override {
+    events.push_back(std::move(event));
+    co_return;
+  }
   GossipReceiver subscribe_gossip() override { return gossip.subscribe(); }
 
   bool check_parents = false;
+  bool keeps_branches = true;
+  std::vector<PeerEvent> events;  // what the connection reported
   std::uint64_t reorg_depth = 1000;
   std::vector<std::vector<std::uint64_t>> offered_runs;  // heights of each accept_blocks call
   std::vector<state::Block> side;                        // kept aside, never switched to
@@ -128,7 +134,7 @@ class FakePeerNode : public PeerNode {
     if (b.header.height == tip.next_height() && extends) {
       store(std::move(b));
       ++outcome.stored;
-    } else if (check_parents && !knows(b.hash)) {
+    } else if (check_parents && keeps_branches && !knows(b.hash)) {
       side.push_back(std::move(b));
       outcome.kept = true;
     }
