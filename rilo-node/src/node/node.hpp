@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,6 +124,9 @@ struct AccountView {
   std::uint64_t confirmed_nonce = 0;
   std::uint64_t pending_nonce = 0;  // one more than its highest pending nonce, or 0
 };
+
+// The hex hashes of the block's transactions (those whose hash can be computed).
+std::set<std::string, std::less<>> tx_hashes_of(const state::Block& block);
 
 // Current Unix time in whole seconds (never below 0).
 std::uint64_t unix_time_now();
@@ -276,8 +280,24 @@ class Node {
   // accept_block without the announcement, counted under `source`; `block` must outlive the
   // call.
   boost::asio::awaitable<AcceptOutcome> store_block(const state::Block& block, BlockSource source);
-  // The chain half of store_block: stored (true), ignored (false) or the refusal text.
+  // The chain half of store_block: what became of the block, or the refusal text.
   boost::asio::awaitable<AcceptOutcome> apply_to_chain(const state::Block& block);
+  // A block that does not extend the tip (branches on, chain lock held): ignored when known,
+  // kept as a side-branch block once its header checks pass, its branch taken over when it has
+  // more work than the tip, or UnknownParent.
+  boost::asio::awaitable<AcceptOutcome> accept_off_tip(ChainGuard& chain,
+                                                       const state::Block& block);
+  // Replaces the main chain above its first `kept` blocks by `branch` (chain lock held): the
+  // store switch, the side branches, the indexes and the mempool follow, and the line is
+  // logged. The refusal text (nothing changed) otherwise.
+  boost::asio::awaitable<AcceptOutcome> take_over(ChainGuard& chain, std::uint64_t kept,
+                                                  std::vector<state::Block> branch);
+  // Stores the blocks at the front of `blocks` that extend the tip one after another, at least
+  // two of them, in one synced batch (those before a refused one); how many. 0 when fewer
+  // than two link or the first is refused: the caller then offers the first on its own.
+  boost::asio::awaitable<std::size_t> store_linked_run(std::span<const state::Block> blocks);
+  // The node's prechecks of a block on its parent's state (tx_root, timestamp).
+  BlockPrecheck block_precheck() const;
   std::uint64_t now() const { return clock_(); }
   // Before a close is admitted: its precheck on the trial view, the steps limit, then its
   // chain verified into the cache outside every lock. The refusal text, or nothing.
