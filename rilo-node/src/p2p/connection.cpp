@@ -159,8 +159,9 @@ asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession
   // is on another branch, maybe a lighter one that it would leave for ours.
   if (hello.height >= tip.next_height()) {
     co_await request_from(stream, session, tip.next_height());
-  } else if (!co_await node.knows_block(hello.tip_hash)) {
-    co_await announce_tip(stream, node, session);
+  } else if (node.reorganises()) {
+    const bool known = co_await node.knows_block(hello.tip_hash);
+    if (!known) co_await announce_tip(stream, node, session);
   }
   co_return Next::keep_reading;
 }
@@ -252,10 +253,11 @@ asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession
   session.peer_top_hash = answer.blocks.back().hash;
   const OfferOutcome outcome = co_await node.accept_blocks(std::move(answer.blocks), session.id);
   co_await report_stored(node, session, outcome.stored, first_height, last_height);
-  bool walking = false;
-  if (outcome.unknown_parent_at)
+  // A walk already under way (for this run or an earlier answer) will settle where it joins.
+  bool walking = session.fetch.active();
+  if (outcome.unknown_parent_at && !walking)
     walking = co_await start_walk(stream, node, session, *outcome.unknown_parent_at);
-  if (walking) co_return Next::keep_reading;
+  if (outcome.unknown_parent_at && walking) co_return Next::keep_reading;
   if (outcome.added()) {
     co_await request_from(stream, session, last_height + 1);
   } else {

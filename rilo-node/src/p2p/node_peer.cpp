@@ -31,7 +31,8 @@ class NodePeer final : public PeerNode {
     co_return co_await node_->knows_block(std::move(hash));
   }
 
-  std::uint64_t max_reorg_depth() const override { return 1000; }
+  std::uint64_t max_reorg_depth() const override { return node_->limits().max_reorg_depth; }
+  bool reorganises() const override { return node_->limits().reorganise; }
 
   asio::awaitable<OfferOutcome> accept_blocks(std::vector<state::Block> blocks,
                                               GossipOrigin origin) override {

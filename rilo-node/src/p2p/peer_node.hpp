@@ -59,6 +59,9 @@ class PeerNode {
   virtual boost::asio::awaitable<bool> knows_block(std::string hash) = 0;
   // How far below our tip a heavier branch may still make us switch.
   virtual std::uint64_t max_reorg_depth() const = 0;
+  // Whether the node keeps side branches and switches to a heavier one. Without it a
+  // connection keeps to pulling: it never tells a peer of our tip in answer to a greeting.
+  virtual bool reorganises() const = 0;
   // Offers the blocks, received on connection `origin`, to block acceptance in ascending height
   // order. What is stored is relayed to every connection but `origin`.
   virtual boost::asio::awaitable<OfferOutcome> accept_blocks(std::vector<state::Block> blocks,

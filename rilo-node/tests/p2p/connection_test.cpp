@@ -39,12 +39,14 @@ TEST(PeerConnection, GreetingStartsAPullOrTellsAPeerOnAnotherBranchOfOurTip) {
     std::string peer_tip;
     std::optional<std::uint64_t> request;
     bool announce = false;
+    bool old_rules = false;  // a node that never reorganises only ever pulls
   };
   const std::vector<Case> cases = {
       {10, 9, known, std::nullopt},             // the peer is at our height, on our chain
       {10, 3, known, std::nullopt},             // behind us on our chain: it pulls by itself
       {10, 9, "whatever", std::nullopt, true},  // at our height on another branch
       {10, 3, "whatever", std::nullopt, true},
+      {10, 3, "whatever", std::nullopt, false, true},
       {10, 10, "whatever", 10},  // one ahead: ask from our next height
       {10, 500, known, 10},
       {0, 0, "whatever", 0},  // without any block we ask from 0 on every greeting
@@ -52,6 +54,7 @@ TEST(PeerConnection, GreetingStartsAPullOrTellsAPeerOnAnotherBranchOfOurTip) {
   };
   for (const auto& c : cases) {
     ConnectionHarness h(c.local_blocks);
+    h.node->reorganising = !c.old_rules;
     h.run([&]() -> asio::awaitable<void> {
       CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
       co_await h.peer->send(hello_message(TEST_CHAIN_ID, c.peer_height, c.peer_tip));

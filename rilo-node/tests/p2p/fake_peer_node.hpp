@@ -49,6 +49,7 @@ class FakePeerNode : public PeerNode {
   }
   boost::asio::awaitable<bool> knows_block(std::string hash) override { co_return knows(hash); }
   std::uint64_t max_reorg_depth() const override { return reorg_depth; }
+  bool reorganises() const override { return reorganising; }
   boost::asio::awaitable<OfferOutcome> accept_blocks(std::vector<state::Block> blocks,
                                                      GossipOrigin origin) override {
     origins.push_back(origin);
@@ -95,6 +96,7 @@ class FakePeerNode : public PeerNode {
 
   bool check_parents = false;
   bool keeps_branches = true;
+  bool reorganising = true;
   std::vector<PeerEvent> events;  // what the connection reported
   std::uint64_t reorg_depth = 1000;
   std::vector<std::vector<std::uint64_t>> offered_runs;  // heights of each accept_blocks call

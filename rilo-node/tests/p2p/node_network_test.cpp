@@ -203,36 +203,40 @@ std::vector<std::string> hashes(const std::vector<state::Block>& blocks) {
   return out;
 }
 
-// Two nodes on different branches meet; whichever dials, both end on the heavier one (here
-// the longer, as every block has the floor difficulty), also when the branches share nothing
-// but the chain id.
-TEST(PeerNetwork, DISABLED_NodesOnDifferentBranchesConvergeOnTheHeavierOne) {
-  // Enabled once block acceptance keeps side branches and reorganises onto a heavier one.
+// Two nodes on different branches meet; whichever dials, both end on the heavier one: the
+// longer where every block has the floor difficulty, the shorter where its blocks came so fast
+// that the difficulty climbed (a greeting's height alone would point the wrong way), and also
+// when the branches share nothing but the chain id.
+TEST(PeerNetwork, NodesOnDifferentBranchesConvergeOnTheHeavierOne) {
   struct Case {
     const char* name;
-    std::uint64_t shared;  // blocks above a common genesis; none: each has its own genesis
-    std::optional<std::uint64_t> common;
+    std::optional<std::uint64_t> shared;  // blocks above a common genesis; none: two genesis blocks
     std::uint64_t light_extra, heavy_extra;
     bool light_dials;
+    std::uint64_t heavy_spacing = 1000;  // seconds between the heavier branch's blocks
   };
   const std::vector<Case> cases = {
-      {"fork, the lighter dials", 3, 3, 2, 5, true},
-      {"fork, the heavier dials", 3, 3, 2, 5, false},
-      {"fork one below the tip", 6, 6, 1, 2, true},
-      {"different genesis blocks", 0, std::nullopt, 2, 6, true},
+      {"fork, the lighter dials", 3, 2, 5, true},
+      {"fork, the heavier dials", 3, 2, 5, false},
+      {"fork one below the tip", 6, 1, 2, true},
+      {"different genesis blocks", std::nullopt, 2, 6, true},
+      // 4 + 4 + 8 + 16 against six blocks of 4.
+      {"heavier but shorter, the lighter dials", 0, 6, 4, true, 1},
+      {"heavier but shorter, the heavier dials", 0, 6, 4, false, 1},
   };
   const std::uint64_t start = node::unix_time_now() - 200'000;
   for (const auto& c : cases) {
     NetworkNode light(node::testing::TEST_CHAIN_ID, true, 1);
-    NetworkNode heavy(node::testing::TEST_CHAIN_ID, !c.common.has_value(), 2);
-    if (c.common) {
-      light.build_chain(c.shared, 0, start);
+    NetworkNode heavy(node::testing::TEST_CHAIN_ID, !c.shared.has_value(), 2);
+    if (c.shared) {
+      light.build_chain(*c.shared, 0, start);
       auto shared = runtime::testing::run_bounded(
           heavy.rt, heavy.node->accept_blocks(light.blocks(), node::OWN_ORIGIN));
-      ASSERT_EQ(shared.stored, c.shared + 1) << c.name;
+      ASSERT_EQ(shared.stored, *c.shared + 1) << c.name;
     }
     light.build_chain(c.light_extra, 0, start + 50'000);
-    heavy.build_chain(c.heavy_extra, 0, start + 50'000);
+    heavy.build_chain(c.heavy_extra, 0, start + 50'000, c.heavy_spacing);
+    ASSERT_GT(heavy.committed().cumulative_work, light.committed().cumulative_work) << c.name;
     ASSERT_NE(light.committed().tip_hash, heavy.committed().tip_hash);
     NetworkNode& dialler = c.light_dials ? light : heavy;
     NetworkNode& listener = c.light_dials ? heavy : light;

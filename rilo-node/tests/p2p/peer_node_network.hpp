@@ -64,10 +64,11 @@ struct NetworkNode {
     return runtime::testing::run_bounded(rt, node->pending_transactions()).size();
   }
 
-  // Appends `count` blocks of `txs_per_block` transfers from the node's own key, timestamps a
-  // thousand seconds apart from `start` (default: so far in the past that the last one is) so
-  // the difficulty stays at its floor.
-  void build_chain(std::uint64_t count, std::size_t txs_per_block = 0, std::uint64_t start = 0) {
+  // Appends `count` blocks of `txs_per_block` transfers from the node's own key, timestamps
+  // `spacing` seconds apart from `start` (default: so far in the past that the last one is);
+  // the default spacing keeps the difficulty at its floor, a short one makes it climb.
+  void build_chain(std::uint64_t count, std::size_t txs_per_block = 0, std::uint64_t start = 0,
+                   std::uint64_t spacing = 1000) {
     auto state = committed();
     std::uint64_t nonce = state.get_nonce(node->node_key().address);
     if (start == 0) start = node::unix_time_now() - 1000 * (count + 20);
@@ -78,7 +79,7 @@ struct NetworkNode {
                                                      node::testing::test_key(2).address, 1,
                                                      100'000'000, state.chain_id));
       auto candidate =
-          state.build_candidate_block(node->miner_address(), std::move(txs), start + 1000 * i)
+          state.build_candidate_block(node->miner_address(), std::move(txs), start + spacing * i)
               .value();
       node::seal_block(candidate.block);
       auto stored = runtime::testing::run_bounded(rt, node->accept_block(candidate.block));

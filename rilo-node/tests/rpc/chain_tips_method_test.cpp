@@ -32,9 +32,9 @@ TEST(ChainTipsMethod, TheActiveTipWithTheWorkChainInfoReports) {
   EXPECT_EQ(node.answer("rilo_getChainTips", R"({"ignored":1})"), expected) << "params unread";
 }
 
-// A block on a parent below the tip is kept as a side branch and listed after the main tip.
-TEST(ChainTipsMethod, DISABLED_ASideBranchFollowsTheActiveTip) {
-  // Enabled once block acceptance keeps side branches (it ignores such a block until then).
+// A block on a parent below the tip is kept as a side branch and listed after the main tip;
+// with no more work than the tip it has had its header checked only.
+TEST(ChainTipsMethod, ASideBranchFollowsTheActiveTip) {
   RpcTestNode node;
   node.extend();
   const state::ChainState fork_base = node.committed();
@@ -43,10 +43,11 @@ TEST(ChainTipsMethod, DISABLED_ASideBranchFollowsTheActiveTip) {
   const state::Block side = ::rilo::testing::next_block(fork_base, test_key(7).address);
   ASSERT_TRUE(node.accept(side).ok());
   const state::ChainState main = node.committed();
-  const std::string expected =
-      "[" + tip_entry(0, tip.hash, 3, "active", main.cumulative_work) + "," +
-      tip_entry(1, side.hash, 2, "valid-fork", fork_base.cumulative_work + side.header.difficulty) +
-      "]";
+  const std::string expected = "[" + tip_entry(0, tip.hash, 3, "active", main.cumulative_work) +
+                               "," +
+                               tip_entry(1, side.hash, 2, "valid-headers",
+                                         fork_base.cumulative_work + side.header.difficulty) +
+                               "]";
   EXPECT_EQ(node.answer("rilo_getChainTips"), expected);
 }
 
