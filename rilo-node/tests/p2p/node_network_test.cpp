@@ -178,9 +178,17 @@ TEST(PeerNetwork, BadInputFromAPeerLeavesTheNodeServing) {
                   auto answer = co_await good->expect<Blocks>();
                   CO_ASSERT_TRUE(answer);
                   EXPECT_EQ(answer->blocks.size(), 3u);
-                  // The misbehaving but well-framed connection is still answered too.
+                  // The misbehaving but well-framed connection is still answered too; the
+                  // forged blocks' unknown parent may have made the node ask it for blocks.
                   co_await bad->send(get_blocks_message(2));
-                  EXPECT_TRUE(co_await bad->receives<Blocks>());
+                  bool answered = false;
+                  for (int i = 0; i < 4 && !answered; ++i) {
+                    auto m = co_await bad->next();
+                    CO_ASSERT_TRUE(m);
+                    answered = std::holds_alternative<Blocks>(*m);
+                    if (!answered) CO_ASSERT_TRUE(std::holds_alternative<GetBlocks>(*m));
+                  }
+                  EXPECT_TRUE(answered);
                   bad->close();
                   good->close();
                 },
