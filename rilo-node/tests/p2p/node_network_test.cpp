@@ -228,7 +228,7 @@ TEST(PeerNetwork, NodesOnDifferentBranchesConvergeOnTheHeavierOne) {
       {"fork, the heavier dials", 3, 2, 5, false},
       {"fork one below the tip", 6, 1, 2, true},
       {"different genesis blocks", std::nullopt, 2, 6, true},
-      // 4 + 4 + 8 + 16 against six blocks of 4.
+      // One second apart the difficulty doubles with each block: four outweigh six at the floor.
       {"heavier but shorter, the lighter dials", 0, 6, 4, true, 1},
       {"heavier but shorter, the heavier dials", 0, 6, 4, false, 1},
   };
