@@ -192,6 +192,28 @@ TEST(Reorganisation, EqualWorkKeepsTheFirstAndOneMoreBlockSwitches) {
       << lines[0];
 }
 
+// Two nodes that each made their own genesis end on the heavier chain, like any other fork.
+TEST(Reorganisation, AChainFromAnotherGenesisWinsWithMoreWork) {
+  NodeFixture node;
+  const auto own = branch(node.committed(), 1, 1);
+  ASSERT_TRUE(stored(node.accept(own[0])));
+  NodeFixture reference(false);
+  const auto genesis =
+      state::ChainState::genesis_block(testing::TEST_CHAIN_ID, test_key(2).address, 1'700'000'000);
+  ASSERT_TRUE(stored(reference.accept(genesis)));
+  const auto theirs = branch(reference.committed(), 2, 2);
+  for (const auto& block : theirs) ASSERT_TRUE(stored(reference.accept(block)));
+
+  EXPECT_EQ(node.accept(genesis)->status, AcceptStatus::SideBranch);
+  EXPECT_EQ(node.accept(theirs[0])->status, AcceptStatus::SideBranch);  // equal work
+  auto lines = event_lines([&] { EXPECT_TRUE(stored(node.accept(theirs[1]))); });
+  EXPECT_EQ(view_of(node, {}, {test_key(0).address}),
+            view_of(reference, {}, {test_key(0).address}));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("depth 2, fork height none (new genesis)"), std::string::npos)
+      << lines[0];
+}
+
 TEST(Reorganisation, ABranchForkingDeeperThanTheLimitIsRefusedAndLogged) {
   NodeLimits limits;
   limits.max_reorg_depth = 2;
