@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -13,32 +12,20 @@
 namespace rilo::p2p {
 namespace {
 
-// A chain of linked_chain blocks by height, as the peer answers and as we know it.
+// A chain of linked_chain blocks, as the peer answers and as we know it.
 struct TestChain {
-  std::map<std::uint64_t, state::Block> blocks;
+  std::vector<state::Block> blocks;
 
   static TestChain grow(std::uint64_t tip, std::uint64_t salt, const TestChain* base = nullptr,
                         std::uint64_t fork_height = 0) {
-    std::vector<state::Block> below;
-    if (base)
-      for (const auto& [h, b] : base->blocks) below.push_back(b);
-    TestChain chain;
-    for (auto& b : testing::linked_chain(tip, salt, base ? &below : nullptr, fork_height))
-      chain.blocks[b.header.height] = b;
-    return chain;
+    return {testing::linked_chain(tip, salt, base ? &base->blocks : nullptr, fork_height)};
   }
-
-  // What the peer answers to "GetBlocks": up to 64 blocks from `from`.
   std::vector<state::Block> answer(std::uint64_t from) const {
-    std::vector<state::Block> out;
-    for (auto it = blocks.lower_bound(from); it != blocks.end() && out.size() < 64; ++it)
-      out.push_back(it->second);
-    return out;
+    return testing::answer_from(blocks, from);
   }
   bool knows(const std::string& hash) const {
-    for (const auto& [h, b] : blocks)
-      if (b.hash == hash) return true;
-    return false;
+    return std::any_of(blocks.begin(), blocks.end(),
+                       [&](const state::Block& b) { return b.hash == hash; });
   }
 };
 

@@ -198,9 +198,7 @@ TEST(PeerConnection, UnknownParentWalksBackToTheForkAndOffersTheBranch) {
         CO_ASSERT_TRUE(std::holds_alternative<GetBlocks>(*m));
         const std::uint64_t from = std::get<GetBlocks>(*m).from_height;
         requests.push_back(from);
-        std::vector<state::Block> answer;
-        for (std::uint64_t x = from; x < theirs.size(); ++x) answer.push_back(theirs[x]);
-        co_await h.peer->send(blocks_message(std::move(answer)));
+        co_await h.peer->send(blocks_message(answer_from(theirs, from)));
       }
       // 21 and 20 lie on the peer's side; 19, 17 and 13 one, two and four below the block.
       std::vector<std::uint64_t> expected = {20, 19, 17, 13, 23};
@@ -260,10 +258,7 @@ TEST(PeerConnection, AWalkThatCannotJoinReportsThePeerOnce) {
         auto request = co_await h.peer->expect<GetBlocks>();
         CO_ASSERT_TRUE(request);
         requests.push_back(request->from_height);
-        std::vector<state::Block> answer;
-        for (std::uint64_t x = request->from_height; x < c.theirs.size() && answer.size() < 64; ++x)
-          answer.push_back(c.theirs[x]);
-        co_await h.peer->send(blocks_message(std::move(answer)));
+        co_await h.peer->send(blocks_message(answer_from(c.theirs, request->from_height)));
       }
       EXPECT_EQ(requests, c.requests) << c.name;
       if (c.announces) {

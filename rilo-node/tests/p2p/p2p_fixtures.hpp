@@ -62,4 +62,12 @@ inline std::vector<state::Block> linked_chain(std::uint64_t tip, std::uint64_t s
   return chain;
 }
 
+// What a peer holding `chain` (indexed by height) answers to "GetBlocks" from `from`.
+inline std::vector<state::Block> answer_from(const std::vector<state::Block>& chain,
+                                             std::uint64_t from) {
+  std::vector<state::Block> out;
+  for (std::uint64_t h = from; h < chain.size() && out.size() < 64; ++h) out.push_back(chain[h]);
+  return out;
+}
+
 }  // namespace rilo::p2p::testing
