@@ -142,35 +142,37 @@ void BM_Reorganise(benchmark::State& bench) {
 }
 BENCHMARK(BM_Reorganise)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
-void BM_ApplyBlocks(benchmark::State& bench) {
+// Applies `count` blocks on the fork with `apply` each round, taken off again untimed.
+template <typename Apply>
+void apply_rounds(benchmark::State& bench, Apply apply) {
   const auto count = static_cast<std::size_t>(bench.range(0));
   const state::ChainState fork = fork_state();
   const auto blocks = blocks_on(fork, count, 1);
   BenchStore store(fork);
   for (auto _ : bench) {
-    for (const auto& block : blocks) {
-      auto saved = store.chain->apply_and_save_block(block, nullptr);
-      if (!saved.ok()) throw std::runtime_error(saved.error());
-    }
+    apply(store, blocks);
     bench.PauseTiming();
     store.switch_to({});  // back to the fork for the next round
     bench.ResumeTiming();
   }
 }
+
+// One synced batch and snapshot per block, as blocks arriving one by one are stored.
+void BM_ApplyBlocks(benchmark::State& bench) {
+  apply_rounds(bench, [](BenchStore& store, const std::vector<state::Block>& blocks) {
+    for (const auto& block : blocks) {
+      auto saved = store.chain->apply_and_save_block(block, nullptr);
+      if (!saved.ok()) throw std::runtime_error(saved.error());
+    }
+  });
+}
 BENCHMARK(BM_ApplyBlocks)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // The same blocks as one synced run (as a "Blocks" answer is stored): one snapshot in all.
 void BM_ApplyBlocksAsOneRun(benchmark::State& bench) {
-  const auto count = static_cast<std::size_t>(bench.range(0));
-  const state::ChainState fork = fork_state();
-  const auto blocks = blocks_on(fork, count, 1);
-  BenchStore store(fork);
-  for (auto _ : bench) {
+  apply_rounds(bench, [](BenchStore& store, const std::vector<state::Block>& blocks) {
     store.switch_to(blocks);
-    bench.PauseTiming();
-    store.switch_to({});
-    bench.ResumeTiming();
-  }
+  });
 }
 BENCHMARK(BM_ApplyBlocksAsOneRun)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 

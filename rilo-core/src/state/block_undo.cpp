@@ -98,9 +98,19 @@ void restore(Map& map, const std::string& key, const std::optional<Prior>& prior
 
 }  // namespace
 
-void undo_block(ChainState& state, const BlockUndo& undo) {
-  for (const auto& entry : undo.accounts) restore(state.accounts, entry.address, entry.prior);
-  for (const auto& entry : undo.channels) restore(state.channels, entry.channel_id, entry.prior);
+BlockUndo scalars_of(const ChainState& state) {
+  BlockUndo undo;
+  undo.height = state.height;
+  undo.tip_hash = state.tip_hash;
+  undo.difficulty = state.difficulty;
+  undo.recent_timestamps = state.recent_timestamps;
+  undo.total_minted_pulse = state.total_minted_pulse;
+  undo.total_burned_pulse = state.total_burned_pulse;
+  undo.cumulative_work = state.cumulative_work;
+  return undo;
+}
+
+void restore_scalars(ChainState& state, const BlockUndo& undo) {
   state.height = undo.height;
   state.tip_hash = undo.tip_hash;
   state.difficulty = undo.difficulty;
@@ -108,6 +118,12 @@ void undo_block(ChainState& state, const BlockUndo& undo) {
   state.total_minted_pulse = undo.total_minted_pulse;
   state.total_burned_pulse = undo.total_burned_pulse;
   state.cumulative_work = undo.cumulative_work;
+}
+
+void undo_block(ChainState& state, const BlockUndo& undo) {
+  for (const auto& entry : undo.accounts) restore(state.accounts, entry.address, entry.prior);
+  for (const auto& entry : undo.channels) restore(state.channels, entry.channel_id, entry.prior);
+  restore_scalars(state, undo);
 }
 
 std::string to_json(const BlockUndo& undo) {

@@ -4,15 +4,7 @@
 
 namespace rilo::state {
 
-StateJournal::StateJournal(ChainState& state)
-    : state_(state),
-      saved_{state.height,
-             state.tip_hash,
-             state.difficulty,
-             state.recent_timestamps,
-             state.total_minted_pulse,
-             state.total_burned_pulse,
-             state.cumulative_work} {}
+StateJournal::StateJournal(ChainState& state) : state_(state), saved_(scalars_of(state)) {}
 
 StateJournal::~StateJournal() {
   if (open_) rollback();
@@ -74,14 +66,7 @@ std::vector<Prior> first_priors(const std::vector<Undo>& undo) {
 }  // namespace
 
 BlockUndo StateJournal::undo_record() const {
-  BlockUndo undo;
-  undo.height = saved_.height;
-  undo.tip_hash = saved_.tip_hash;
-  undo.difficulty = saved_.difficulty;
-  undo.recent_timestamps = saved_.recent_timestamps;
-  undo.total_minted_pulse = saved_.total_minted_pulse;
-  undo.total_burned_pulse = saved_.total_burned_pulse;
-  undo.cumulative_work = saved_.cumulative_work;
+  BlockUndo undo = saved_;
   undo.accounts = first_priors<AccountPrior>(account_undo_);
   undo.channels = first_priors<ChannelPrior>(channel_undo_);
   return undo;
@@ -119,13 +104,7 @@ void StateJournal::rollback() {
       channel_undo_.pop_back();
     }
   }
-  state_.height = saved_.height;
-  state_.tip_hash = saved_.tip_hash;
-  state_.difficulty = saved_.difficulty;
-  state_.recent_timestamps = saved_.recent_timestamps;
-  state_.total_minted_pulse = saved_.total_minted_pulse;
-  state_.total_burned_pulse = saved_.total_burned_pulse;
-  state_.cumulative_work = saved_.cumulative_work;
+  restore_scalars(state_, saved_);
   commit();
 }
 

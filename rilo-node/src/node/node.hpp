@@ -216,9 +216,12 @@ class Node {
   boost::asio::awaitable<Result<std::string, std::string>> submit_tx(
       wire::SignedTransaction tx, bool announce, GossipOrigin origin = OWN_ORIGIN);
 
-  // Block acceptance: what became of the block (AcceptStatus), or
-  // the refusal text ("block apply failed: …" or the store's). Body against tx_root and
-  // timestamp (precheck_block) are checked before it is applied. A failed write leaves the
+  // Block acceptance: what became of the block (AcceptStatus), or the refusal text ("block
+  // apply failed: …", "branch refused: …" or the store's). Body against tx_root and timestamp
+  // (precheck_block) are checked before it is applied. A block on a known block below the tip
+  // is kept on a side branch; a branch with strictly more work than the tip, forking at most
+  // limits().max_reorg_depth blocks below it, replaces the main chain in one synced batch
+  // (one invalid block refuses the whole branch, nothing changed). A failed write leaves the
   // committed state as the store knows it. The block's transactions then leave the mempool,
   // the outcome is counted in the metrics under `source`, and a stored block goes on the
   // gossip channel tagged with `origin`.

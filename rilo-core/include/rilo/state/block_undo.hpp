@@ -46,6 +46,11 @@ struct BlockUndo {
   bool operator==(const BlockUndo&) const = default;
 };
 
+// A record holding only the scalars of `state` (no entries).
+BlockUndo scalars_of(const ChainState& state);
+// Puts the record's scalars back on `state`; its accounts and channels are left alone.
+void restore_scalars(ChainState& state, const BlockUndo& undo);
+
 // Takes the block off `state`, which must be the state right after it: the state before the
 // block, byte for byte in its JSON form (a genesis undo gives the fresh state back).
 void undo_block(ChainState& state, const BlockUndo& undo);

@@ -79,18 +79,8 @@ class StateJournal {
     ChannelMap::iterator entry;
     std::optional<ChannelState> prior;
   };
-  struct Scalars {
-    std::uint64_t height;
-    std::string tip_hash;
-    std::uint64_t difficulty;
-    std::vector<std::uint64_t> recent_timestamps;
-    u128 total_minted_pulse;
-    u128 total_burned_pulse;
-    u128 cumulative_work;
-  };
-
   ChainState& state_;
-  Scalars saved_;
+  BlockUndo saved_;  // the scalars at construction (no entries)
   std::vector<AccountUndo> account_undo_;
   std::vector<ChannelUndo> channel_undo_;
   // Interleaving of the two undo lists, so that rollback runs in exact reverse order.
