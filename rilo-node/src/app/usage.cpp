@@ -47,6 +47,8 @@ std::string usage_text() {
           std::to_string(limits.max_pending_per_sender) + ")\n";
   text += "  --mempool-expiry SECS   a pending transaction is dropped after (default: " +
           std::to_string(limits.mempool_expiry_secs) + ")\n";
+  text += "  --max-reorg-depth N     deepest fork below the tip a heavier branch may take over\n";
+  text += "                          (default: " + std::to_string(limits.max_reorg_depth) + ")\n";
   text += "  --quiet                 no event lines (peers, sync, blocks) on standard error\n";
   text += "  -h, --help              print this text and exit\n";
   text += "  --version               print the version and exit\n\n";

@@ -101,7 +101,7 @@ asio::awaitable<std::pair<std::string, std::string>> overtaken_cycle(std::shared
   // Queued behind the miner: its candidate is built on the old tip before this block lands.
   auto rival = testing::next_block(base, test_key(1).address);
   auto stored = co_await shared->accept_block(rival);
-  EXPECT_TRUE(stored.ok() && stored.value());
+  EXPECT_TRUE(stored.ok() && stored->stored());
   open.set_value();
   while (!done.load()) co_await runtime::sleep_for(std::chrono::milliseconds(1));
   co_return std::make_pair(out.str(), err.str());

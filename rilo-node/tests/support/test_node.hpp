@@ -89,7 +89,7 @@ struct NodeFixture {
                       std::uint64_t timestamp = ::rilo::testing::TEST_BLOCK_TIME) {
     auto block = next_block(committed(), node_->miner_address(), std::move(txs), timestamp);
     auto stored = accept(block);
-    EXPECT_TRUE(stored.ok() && stored.value()) << (stored.ok() ? "ignored" : stored.error());
+    EXPECT_TRUE(stored.ok() && stored->stored()) << (stored.ok() ? "ignored" : stored.error());
     return block;
   }
   // While set, every store write fails with `description` and writes nothing.
