@@ -185,12 +185,14 @@ TEST(PeerConnection, SilentOrStalledPeersAreClosedAtTheirDeadlines) {
 // After the first frame, frames that keep coming keep the link open; a quiet spell past the
 // idle limit closes it.
 TEST(PeerConnection, APeerQuietPastTheIdleLimitIsClosed) {
-  GuardedConnection h(quick_limits());
+  PeerLimits limits = quick_limits();
+  limits.first_frame_deadline = std::chrono::seconds(10);
+  GuardedConnection h(limits);
   h.run([&]() -> asio::awaitable<void> {
     CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
     for (int i = 0; i < 4; ++i) {
       co_await h.peer->send(get_blocks_message(100));
-      co_await runtime::sleep_for(milliseconds(200));
+      co_await runtime::sleep_for(milliseconds(150));
     }
     EXPECT_FALSE(h.node->peers.empty()) << "closed although frames kept coming";
     EXPECT_TRUE(co_await h.peer->closed_within(milliseconds(3000)));
@@ -216,6 +218,38 @@ TEST(PeerConnection, RepeatsItsGreetingWithTheCurrentTip) {
   });
 }
 
+// A listener held to `limits`, with a FakePeerNode, on one io_context run by the test thread;
+// raw peers dial it from 127.0.0.1.
+struct GuardedListener {
+  explicit GuardedListener(const PeerLimits& limits)
+      : guards(make_peer_guards(limits)),
+        node(std::make_shared<FakePeerNode>(TEST_CHAIN_ID)),
+        acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
+    ListenerOptions options;
+    options.guards = guards;
+    asio::co_spawn(io, run_p2p_listener(acceptor, node, options), asio::detached);
+  }
+  ~GuardedListener() {
+    acceptor.close();
+    for (auto& p : peers) p->close();
+    node->gossip.close();
+    io.restart();
+    io.run_for(std::chrono::seconds(3));
+  }
+
+  std::shared_ptr<RawPeer> dial() {
+    tcp::socket s(io);
+    s.connect(acceptor.local_endpoint());
+    return peers.emplace_back(RawPeer::start(std::move(s)));
+  }
+
+  asio::io_context io;
+  std::shared_ptr<PeerGuards> guards;
+  std::shared_ptr<FakePeerNode> node;
+  tcp::acceptor acceptor;
+  std::vector<std::shared_ptr<RawPeer>> peers;
+};
+
 // Unreadable frames count against the peer's address; at the ban score the connection ends
 // and the listener turns the address away, without a greeting, until the ban time is over.
 TEST(PeerListener, MisbehaviourBansTheAddressForTheBanTime) {
@@ -223,44 +257,26 @@ TEST(PeerListener, MisbehaviourBansTheAddressForTheBanTime) {
   limits.ban_score = 3 * UNREADABLE_FRAME_POINTS;
   limits.first_frame_deadline = std::chrono::seconds(10);
   limits.idle_limit = std::chrono::seconds(10);
-  limits.ban_time = milliseconds(600);
-  auto guards = make_peer_guards(limits);
-  asio::io_context io;
-  auto node = std::make_shared<FakePeerNode>(TEST_CHAIN_ID);
-  tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-  ListenerOptions options;
-  options.guards = guards;
-  asio::co_spawn(io, run_p2p_listener(acceptor, node, options), asio::detached);
-  std::vector<std::shared_ptr<RawPeer>> peers;
-  auto dial = [&] {
-    tcp::socket s(io);
-    s.connect(acceptor.local_endpoint());
-    return peers.emplace_back(RawPeer::start(std::move(s)));
-  };
-
-  EXPECT_TRUE(run_body_bounded(io, [&]() -> asio::awaitable<void> {
-    auto offender = dial();
+  limits.ban_time = std::chrono::seconds(2);
+  GuardedListener h(limits);
+  EXPECT_TRUE(run_body_bounded(h.io, [&]() -> asio::awaitable<void> {
+    auto offender = h.dial();
     CO_ASSERT_TRUE(co_await offender->receives<Hello>());
     co_await offender->send_text("{");
     co_await offender->send_text("{\"kind\":\"Nope\"}");
     co_await offender->send(get_blocks_message(0));  // readable: costs nothing
     co_await offender->send_text("[]");
     EXPECT_TRUE(co_await offender->closed_within(milliseconds(2000)));
-    EXPECT_TRUE(guards->conduct.banned("127.0.0.1"));
+    EXPECT_TRUE(h.guards->conduct.banned("127.0.0.1"));
 
-    auto turned_away = dial();
+    auto turned_away = h.dial();
     EXPECT_TRUE(co_await turned_away->closed_within(milliseconds(2000)));
     EXPECT_FALSE(co_await turned_away->next(milliseconds(10))) << "a banned peer was greeted";
 
     co_await runtime::sleep_for(limits.ban_time);
-    auto welcome = dial();
+    auto welcome = h.dial();
     EXPECT_TRUE(co_await welcome->receives<Hello>());
   }));
-  acceptor.close();
-  for (auto& p : peers) p->close();
-  node->gossip.close();
-  io.restart();
-  io.run_for(std::chrono::seconds(3));
 }
 
 // Past the inbound cap, or the cap per address, a connection is closed without a greeting;
@@ -280,39 +296,23 @@ TEST(PeerListener, InboundCapsTurnAwayTheConnectionPastThem) {
     PeerLimits limits;
     limits.max_inbound = c.max_inbound;
     limits.max_per_address = c.max_per_address;
-    asio::io_context io;
-    auto node = std::make_shared<FakePeerNode>(TEST_CHAIN_ID);
-    tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-    ListenerOptions options;
-    options.guards = make_peer_guards(limits);
-    asio::co_spawn(io, run_p2p_listener(acceptor, node, options), asio::detached);
-    std::vector<std::shared_ptr<RawPeer>> peers;
-    auto dial = [&] {
-      tcp::socket s(io);
-      s.connect(acceptor.local_endpoint());
-      return peers.emplace_back(RawPeer::start(std::move(s)));
-    };
-    EXPECT_TRUE(run_body_bounded(io, [&]() -> asio::awaitable<void> {
-      auto first = dial();
-      auto second = dial();
+    GuardedListener h(limits);
+    EXPECT_TRUE(run_body_bounded(h.io, [&]() -> asio::awaitable<void> {
+      auto first = h.dial();
+      auto second = h.dial();
       CO_ASSERT_TRUE(co_await first->receives<Hello>());
       CO_ASSERT_TRUE(co_await second->receives<Hello>());
-      auto third = dial();
+      auto third = h.dial();
       EXPECT_TRUE(co_await third->closed_within(milliseconds(2000)));
       co_await second->send(get_blocks_message(0));
       EXPECT_TRUE(co_await second->receives<Blocks>()) << "a connection within the cap";
       first->close();
       // The slot comes back once the node has seen the end of the first connection.
-      for (int attempt = 0; attempt < 50 && node->peers.size() > 1; ++attempt)
+      for (int attempt = 0; attempt < 50 && h.node->peers.size() > 1; ++attempt)
         co_await runtime::sleep_for(milliseconds(20));
-      auto fourth = dial();
+      auto fourth = h.dial();
       EXPECT_TRUE(co_await fourth->receives<Hello>());
     }));
-    acceptor.close();
-    for (auto& p : peers) p->close();
-    node->gossip.close();
-    io.restart();
-    io.run_for(std::chrono::seconds(3));
   }
 }
 
