@@ -71,12 +71,13 @@ ChainTip tip_of(const PersistentChain& chain) {
 }  // namespace
 
 Node::Node(PersistentChain store, crypto::KeyPair key, std::string miner_address, bool mining,
-           NodeLimits limits)
+           NodeLimits limits, std::size_t miner_threads)
     : limits_(limits),
       locks_(with_undo_depth(std::move(store), limits.max_reorg_depth), limits),
       key_(std::move(key)),
       miner_address_(std::move(miner_address)),
-      mining_(mining) {}
+      mining_(mining),
+      miner_threads_(std::max<std::size_t>(miner_threads, 1)) {}
 
 Result<std::shared_ptr<Node>, std::string> Node::create(const NodeSettings& settings) {
   auto key = make_key_pair(settings.seed_hex);
@@ -87,7 +88,8 @@ Result<std::shared_ptr<Node>, std::string> Node::create(const NodeSettings& sett
       settings.create_genesis ? std::optional<std::string>(address) : std::nullopt);
   if (!store.ok()) return make_err(std::move(store).error());
   return std::make_shared<Node>(std::move(store).value(), std::move(key).value(),
-                                std::move(address), settings.mining, settings.limits);
+                                std::move(address), settings.mining, settings.limits,
+                                settings.miner_threads);
 }
 
 asio::awaitable<wire::json::Value> Node::chain_info() {
@@ -478,7 +480,7 @@ asio::awaitable<Result<state::Block, std::string>> Node::mine_and_accept_block(
     if (!candidate.ok()) co_return make_err(std::move(candidate).error());
     auto search = [this,
                    b = std::move(candidate).value()]() mutable -> std::optional<state::Block> {
-      if (!seal_block_unless_interrupted(b, search_interrupt_)) return std::nullopt;
+      if (!seal_block_unless_interrupted(b, search_interrupt_, miner_threads_)) return std::nullopt;
       return std::move(b);
     };
     try {

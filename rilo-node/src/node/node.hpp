@@ -97,7 +97,8 @@ struct NodeSettings {
   std::optional<std::string> miner_address;  // none: the key's address
   bool create_genesis = false;               // a genesis block for an empty store
   bool mining = false;
-  NodeLimits limits{};  // the policy limits of limits.hpp
+  NodeLimits limits{};            // the policy limits of limits.hpp
+  std::size_t miner_threads = 1;  // proof-of-work search threads of the miner (at least 1)
 };
 
 // The committed chain as a peer connection sees it.
@@ -139,7 +140,7 @@ class Node {
   static Result<std::shared_ptr<Node>, std::string> create(const NodeSettings& settings);
 
   Node(PersistentChain store, crypto::KeyPair key, std::string miner_address, bool mining,
-       NodeLimits limits = {});
+       NodeLimits limits = {}, std::size_t miner_threads = 1);
 
   // Where long hash chains of channel closes are verified at admission (no lock held); until
   // set, on the admitting task's own thread. Set before the node is shared.
@@ -154,6 +155,8 @@ class Node {
   const crypto::KeyPair& node_key() const { return key_; }
   const std::string& miner_address() const { return miner_address_; }
   bool mining() const { return mining_; }
+  // Threads of the miner's nonce search (at least 1).
+  std::size_t miner_threads() const { return miner_threads_; }
 
   // The 19-member snapshot (build_chain_info) under all three locks.
   boost::asio::awaitable<wire::json::Value> chain_info();
@@ -247,11 +250,11 @@ class Node {
   boost::asio::awaitable<Result<state::Block, std::string>> block_template(std::string miner,
                                                                            std::uint64_t now);
   // One miner cycle: the template for the miner address at the current time, the nonce
-  // search on `blocking` without any lock, then block acceptance (which announces it); the
-  // stored block is returned. A search is given up and the template built again when the tip
-  // moves, or when the mempool changed and the search has run longer than `pace`. Failures:
-  // the assembly text, the search's failure, "mined block became stale", or the acceptance
-  // refusal.
+  // search without any lock on `blocking` and miner_threads() - 1 threads of its own, then
+  // block acceptance (which announces it); the stored block is returned. A search is given up and
+  // the template built again when the tip moves, or when the mempool changed and the search has run
+  // longer than `pace`. Failures: the assembly text, the search's failure, "mined block became
+  // stale", or the acceptance refusal.
   boost::asio::awaitable<Result<state::Block, std::string>> mine_and_accept_block(
       boost::asio::any_io_executor blocking,
       std::chrono::steady_clock::duration pace = std::chrono::steady_clock::duration::max());
@@ -331,6 +334,7 @@ class Node {
   const crypto::KeyPair key_;
   const std::string miner_address_;
   const bool mining_;
+  const std::size_t miner_threads_;
 };
 
 // What chain_info reports besides the committed state.

@@ -3,15 +3,23 @@
 #include <algorithm>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/system/error_code.hpp>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "node/metrics.hpp"
+#include "p2p/branch_fetch.hpp"
 #include "p2p/frame.hpp"
 #include "p2p/message.hpp"
+#include "p2p/refusal_penalty.hpp"
 #include "runtime/async_mutex.hpp"
 #include "runtime/task.hpp"
 
@@ -27,7 +35,8 @@ namespace {
 // connection for both. All tasks of a connection run on the socket's strand.
 class PeerStream {
  public:
-  explicit PeerStream(boost::asio::ip::tcp::socket socket) : socket_(std::move(socket)) {}
+  explicit PeerStream(boost::asio::ip::tcp::socket socket)
+      : socket_(std::move(socket)), pause_(socket_.get_executor()) {}
   PeerStream(const PeerStream&) = delete;
   PeerStream& operator=(const PeerStream&) = delete;
 
@@ -39,11 +48,30 @@ class PeerStream {
   boost::asio::awaitable<boost::system::error_code> send(P2pMessage message);
 
   void close();
+  // Waits `d`, or less when the stream is closed or the pauses stopped meanwhile; false once
+  // either has happened.
+  boost::asio::awaitable<bool> pause(std::chrono::milliseconds d);
+  void stop_pauses();
 
  private:
   boost::asio::ip::tcp::socket socket_;
   runtime::AsyncMutex write_lock_;
+  boost::asio::steady_timer pause_;
+  bool pauses_stopped_ = false;
 };
+
+asio::awaitable<bool> PeerStream::pause(std::chrono::milliseconds d) {
+  if (pauses_stopped_) co_return false;
+  pause_.expires_after(d);
+  boost::system::error_code ignored;
+  co_await pause_.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+  co_return !pauses_stopped_ && socket_.is_open();
+}
+
+void PeerStream::stop_pauses() {
+  pauses_stopped_ = true;
+  pause_.cancel();
+}
 
 asio::awaitable<boost::system::error_code> PeerStream::send_payload(std::string payload) {
   auto guard = co_await write_lock_.lock();
@@ -60,6 +88,7 @@ void PeerStream::close() {
   boost::system::error_code ignored;
   socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
   socket_.close(ignored);
+  stop_pauses();
 }
 
 // Every connection of the process gets its own id; 0 is left for the node's own gossip.
@@ -89,18 +118,57 @@ enum class Next { keep_reading, stop };
 // What one connection remembers about its peer for the events it reports. Touched only on
 // the connection's strand.
 struct PeerSession {
+  explicit PeerSession(std::string peer_label) : label(std::move(peer_label)) {}
+
   std::string label;
   GossipOrigin id = node::OWN_ORIGIN;  // the origin of whatever this connection delivers
   bool greeted = false;                // a greeting on our chain arrived
   bool refusal_reported = false;       // its chain was reported as not extending ours
+  bool genesis_reported = false;       // its chain was reported as on another genesis
+  BranchFetch fetch;                   // the walk back along its chain, when one runs
+  std::string peer_top_hash;           // the highest block it sent in its latest blocks
+  std::string announced_tip;           // our tip as last announced to it
 };
 
 // Synchronisation is pulled by the receiving side: it asks from its next height whenever the
 // peer may have more. A failed request is ignored; the reader notices a dead stream on its
 // next read.
-asio::awaitable<void> request_from(PeerStream& stream, std::uint64_t height) {
+asio::awaitable<void> request_from(PeerStream& stream, PeerSession& session, std::uint64_t height,
+                                   bool by_fetch = false) {
   P2pMessage request = GetBlocks{height};
+  session.fetch.request_sent(by_fetch);
   (void)co_await stream.send(std::move(request));
+}
+
+// Tells the peer about our tip block (once per tip), so that a peer on a lighter branch can
+// walk back to where ours leaves it and switch. A failed write is ignored like a request.
+asio::awaitable<void> announce_tip(PeerStream& stream, PeerNode& node, PeerSession& session) {
+  const ChainTip tip = co_await node.chain_tip();
+  if (!tip.has_any_blocks || tip.tip_hash == session.announced_tip) co_return;
+  auto blocks = co_await node.blocks_from(tip.height, 1);
+  if (blocks.empty()) co_return;
+  session.announced_tip = tip.tip_hash;
+  P2pMessage announce = NewBlock{std::move(blocks.front())};
+  (void)co_await stream.send(std::move(announce));
+}
+
+// Starts a walk back from a block whose parent we do not know; false when none was started.
+asio::awaitable<bool> start_walk(PeerStream& stream, PeerNode& node, PeerSession& session,
+                                 std::uint64_t unknown_height) {
+  const ChainTip tip = co_await node.chain_tip();
+  const auto request = session.fetch.start(unknown_height, tip.height, node.max_reorg_depth());
+  if (!request) co_return false;
+  co_await request_from(stream, session, request->from_height, /*by_fetch=*/true);
+  co_return true;
+}
+
+// An answer added nothing: what the peer offered has been pulled. After a walk that joined
+// its chain, the peer hears of our tip unless we moved onto its chain.
+asio::awaitable<void> round_ended(PeerStream& stream, PeerNode& node, PeerSession& session) {
+  node.sync_round_finished();
+  if (!session.fetch.linked_round_ended()) co_return;
+  const ChainTip tip = co_await node.chain_tip();
+  if (tip.tip_hash != session.peer_top_hash) co_await announce_tip(stream, node, session);
 }
 
 asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession& session,
@@ -111,11 +179,18 @@ asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession
     co_await node.report(std::move(event));
     co_return Next::stop;
   }
+  // Peers repeat their greeting to keep a quiet link open; only the first one is news.
+  PeerEvent event = PeerGreeted{session.label, hello.height, /*repeat=*/session.greeted};
   session.greeted = true;
-  PeerEvent event = PeerGreeted{session.label, hello.height};
   co_await node.report(std::move(event));
-  // The peer's tip hash plays no part: a peer at or above our next height may have more.
-  if (hello.height >= tip.next_height()) co_await request_from(stream, tip.next_height());
+  // A peer at or above our next height may have more; one below it whose tip we do not know
+  // is on another branch, maybe a lighter one that it would leave for ours.
+  if (hello.height >= tip.next_height()) {
+    co_await request_from(stream, session, tip.next_height());
+  } else if (node.reorganises()) {
+    const bool known = co_await node.knows_block(hello.tip_hash);
+    if (!known) co_await announce_tip(stream, node, session);
+  }
   co_return Next::keep_reading;
 }
 
@@ -139,23 +214,82 @@ asio::awaitable<void> report_refusal(PeerNode& node, PeerSession& session,
   co_await node.report(std::move(event));
 }
 
+asio::awaitable<void> report_stored(PeerNode& node, PeerSession& session, std::size_t stored,
+                                    std::uint64_t first_height, std::uint64_t last_height) {
+  if (stored == 0) co_return;
+  PeerEvent event = BlocksFromPeer{session.label, stored, first_height, last_height};
+  co_await node.report(std::move(event));
+}
+
+// The run a walk joined to our chain (or that starts at height 0). If nothing of it could be
+// taken and it starts from a genesis block we do not know, the peer is on another genesis.
+asio::awaitable<void> offer_branch(PeerStream& stream, PeerNode& node, PeerSession& session,
+                                   std::vector<state::Block> run) {
+  const state::Block& first = run.front();
+  const std::uint64_t first_height = first.header.height;
+  const std::uint64_t last_height = run.back().header.height;
+  std::optional<std::string> other_genesis;
+  if (first_height == 0) {
+    const bool known = co_await node.knows_block(first.hash);
+    if (!known) other_genesis = first.hash;
+  }
+  session.peer_top_hash = run.back().hash;
+  const OfferOutcome outcome = co_await node.accept_blocks(std::move(run), session.id);
+  co_await report_stored(node, session, outcome.stored, first_height, last_height);
+  if (outcome.added()) {
+    co_await request_from(stream, session, last_height + 1);
+    co_return;
+  }
+  if (other_genesis && !std::exchange(session.genesis_reported, true)) {
+    PeerEvent event = PeerOnOtherGenesis{session.label, *other_genesis};
+    co_await node.report(std::move(event));
+  }
+  co_await round_ended(stream, node, session);
+}
+
+asio::awaitable<void> on_walk_answer(PeerStream& stream, PeerNode& node, PeerSession& session,
+                                     std::vector<state::Block> answer) {
+  const state::Block* lowest = lowest_block(answer);
+  bool parent_known = false;
+  if (lowest) parent_known = co_await node.knows_block(lowest->header.prev_hash);
+  FetchStep step = session.fetch.on_answer(std::move(answer), parent_known);
+  if (auto* request = std::get_if<FetchRequest>(&step)) {
+    co_await request_from(stream, session, request->from_height, /*by_fetch=*/true);
+  } else if (auto* offer = std::get_if<FetchOffer>(&step)) {
+    co_await offer_branch(stream, node, session, std::move(offer->blocks));
+  } else {
+    co_await round_ended(stream, node, session);
+    if (!std::exchange(session.refusal_reported, true)) {
+      PeerEvent event = PeerChainRefused{session.label, session.fetch.unknown_height()};
+      co_await node.report(std::move(event));
+    }
+  }
+}
+
 asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession& session,
                                  Blocks answer) {
+  if (session.fetch.take_answer()) {
+    co_await on_walk_answer(stream, node, session, std::move(answer.blocks));
+    co_return Next::keep_reading;
+  }
   if (answer.blocks.empty()) {
-    node.sync_round_finished();
+    co_await round_ended(stream, node, session);
     co_return Next::keep_reading;
   }
   const std::uint64_t last_height = answer.blocks.back().header.height;
-  std::uint64_t first_height = last_height;
-  for (const auto& block : answer.blocks)
-    first_height = std::min(first_height, block.header.height);
-  const std::size_t stored = co_await node.accept_blocks(std::move(answer.blocks), session.id);
-  if (stored > 0) {
-    PeerEvent event = BlocksFromPeer{session.label, stored, first_height, last_height};
-    co_await node.report(std::move(event));
-    co_await request_from(stream, last_height + 1);
+  const std::uint64_t first_height = lowest_block(answer.blocks)->header.height;
+  session.peer_top_hash = answer.blocks.back().hash;
+  const OfferOutcome outcome = co_await node.accept_blocks(std::move(answer.blocks), session.id);
+  co_await report_stored(node, session, outcome.stored, first_height, last_height);
+  // A walk already under way (for this run or an earlier answer) will settle where it joins.
+  bool walking = session.fetch.active();
+  if (outcome.unknown_parent_at && !walking)
+    walking = co_await start_walk(stream, node, session, *outcome.unknown_parent_at);
+  if (outcome.unknown_parent_at && walking) co_return Next::keep_reading;
+  if (outcome.added()) {
+    co_await request_from(stream, session, last_height + 1);
   } else {
-    node.sync_round_finished();
+    co_await round_ended(stream, node, session);
     co_await report_refusal(node, session, first_height);
   }
   co_return Next::keep_reading;
@@ -168,11 +302,13 @@ asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession
   const std::uint64_t height = announce.block.header.height;
   if (height > next_height) {
     // A gap: pull what is missing instead; the announced block comes along with it.
-    co_await request_from(stream, next_height);
-  } else if (co_await node.accept_block(std::move(announce.block), session.id)) {
-    PeerEvent event = BlocksFromPeer{session.label, 1, height, height};
-    co_await node.report(std::move(event));
+    co_await request_from(stream, session, next_height);
+    co_return Next::keep_reading;
   }
+  session.peer_top_hash = announce.block.hash;
+  const OfferOutcome outcome = co_await node.accept_block(std::move(announce.block), session.id);
+  co_await report_stored(node, session, outcome.stored > 0 ? 1 : 0, height, height);
+  if (outcome.unknown_parent_at) (void)co_await start_walk(stream, node, session, height);
   co_return Next::keep_reading;
 }
 
@@ -182,20 +318,77 @@ asio::awaitable<Next> on_message(PeerStream&, PeerNode& node, PeerSession& sessi
   co_return Next::keep_reading;
 }
 
+// The deadlines of the next frame: the first must be complete within the first-frame
+// deadline of the opening, each later one must begin within the idle limit.
+FrameReadRules next_frame_rules(ConnectionGuard& guard, bool first,
+                                std::chrono::steady_clock::time_point opened) {
+  const PeerLimits& limits = guard.guards->limits;
+  FrameReadRules rules{.limits = &limits, .budget = &guard.guards->frames};
+  if (first) {
+    rules.frame_by = opened + limits.first_frame_deadline;
+  } else {
+    rules.length_by = std::chrono::steady_clock::now() + limits.idle_limit;
+  }
+  return rules;
+}
+
+// Scores the peer; true when it has earned the end of the connection.
+bool penalise(ConnectionGuard& guard, std::uint32_t points) {
+  return points > 0 && guard.guards->conduct.penalise(guard.conduct_key, points);
+}
+
 asio::awaitable<void> run_peer_reader(std::shared_ptr<PeerStream> stream,
                                       std::shared_ptr<PeerNode> node,
-                                      std::shared_ptr<PeerSession> session) {
-  for (;;) {
-    auto frame = co_await read_frame(stream->socket());
-    if (!frame) break;
+                                      std::shared_ptr<PeerSession> session, ConnectionGuard guard,
+                                      std::chrono::steady_clock::time_point opened) {
+  for (bool first = true;; first = false) {
+    auto frame = co_await read_frame(stream->socket(), next_frame_rules(guard, first, opened));
+    if (!frame) {
+      if (frame.error() == FrameEnd::bad_length) (void)penalise(guard, BAD_LENGTH_POINTS);
+      break;
+    }
     node::metrics().record_peer_frame(/*inbound=*/true);
     auto message = read_message(*frame);
-    if (!message) continue;
+    if (!message) {
+      if (penalise(guard, UNREADABLE_FRAME_POINTS)) break;
+      continue;
+    }
     const Next next = co_await std::visit(
         [&](auto& m) { return on_message(*stream, *node, *session, std::move(m)); }, *message);
     if (next == Next::stop) break;
   }
   stream->close();
+}
+
+// Our greeting again every hello_repeat, so that a quiet link does not look idle to the peer.
+// The tip is read under the chain lock, the frame written after it is released: a peer that
+// does not read must not hold the chain. Ends with the connection.
+asio::awaitable<void> repeat_hello(std::shared_ptr<PeerStream> stream,
+                                   std::shared_ptr<PeerNode> node,
+                                   std::chrono::milliseconds every) {
+  while (co_await stream->pause(every)) {
+    const ChainTip tip = co_await node->chain_tip();
+    P2pMessage hello = Hello{tip.chain_id, tip.height, tip.tip_hash};
+    if (co_await stream->send(std::move(hello))) co_return;
+  }
+}
+
+// The guards every connection without its own shares.
+std::shared_ptr<PeerGuards> default_guards() {
+  static const std::shared_ptr<PeerGuards> shared = make_peer_guards();
+  return shared;
+}
+
+// Lets the node's binding end this connection when what it delivered earns a ban.
+void attach_conduct(ConnectionGuard& guard, GossipOrigin id,
+                    const std::shared_ptr<PeerStream>& stream) {
+  std::weak_ptr<PeerStream> weak = stream;
+  auto executor = stream->socket().get_executor();
+  guard.guards->conduct.attach(id, guard.conduct_key, [weak, executor] {
+    asio::post(executor, [weak] {
+      if (auto alive = weak.lock()) alive->close();
+    });
+  });
 }
 
 // The greeting is written while the chain lock is held, so the peer learns a height that no
@@ -214,15 +407,25 @@ asio::awaitable<bool> greet(asio::ip::tcp::socket& socket, PeerNode& node) {
 }  // namespace
 
 asio::awaitable<void> handle_peer_stream(asio::ip::tcp::socket socket, std::string peer_label,
-                                         std::shared_ptr<PeerNode> node, GossipReceiver gossip) {
+                                         std::shared_ptr<PeerNode> node, GossipReceiver gossip,
+                                         ConnectionGuard guard) {
+  const auto opened = std::chrono::steady_clock::now();
+  if (!guard.guards) guard.guards = default_guards();
+  if (guard.conduct_key.empty()) guard.conduct_key = peer_label;
   if (!co_await greet(socket, *node)) co_return;
   co_await node->mark_peer_connected(peer_label, true);
   auto stream = std::make_shared<PeerStream>(std::move(socket));
   auto session = std::make_shared<PeerSession>(PeerSession{peer_label});
   session->id = next_connection_id.fetch_add(1);
-  auto reader = run_peer_reader(stream, node, session);
+  attach_conduct(guard, session->id, stream);
+  auto guards = guard.guards;
+  runtime::spawn_detached(stream->socket().get_executor(),
+                          repeat_hello(stream, node, guards->limits.hello_repeat), "peer hello");
+  auto reader = run_peer_reader(stream, node, session, std::move(guard), opened);
   auto writer = run_peer_writer(stream, std::move(gossip), session->id);
   (void)co_await runtime::wait_first(std::move(reader), std::move(writer));
+  stream->stop_pauses();
+  guards->conduct.detach(session->id);
   co_await node->mark_peer_connected(peer_label, false);
   if (session->greeted) {
     PeerEvent left = PeerLeft{peer_label};

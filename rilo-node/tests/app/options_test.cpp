@@ -36,6 +36,7 @@ TEST(Options, DefaultsWithoutArgumentsOrEnvironment) {
   EXPECT_EQ(p.options.data_dir, "./rilo-data");
   EXPECT_EQ(p.options.chain_id, 71401u);
   EXPECT_EQ(p.options.block_pace_secs, 20u);
+  EXPECT_EQ(p.options.miner_threads, 1u);
   EXPECT_FALSE(p.options.miner_seed_hex.has_value());
   EXPECT_TRUE(p.unknown.empty());
 }
@@ -67,6 +68,16 @@ TEST(Options, CommandLineTable) {
       {{"--max-reorg-depth", "12"}, [](NodeOptions& o) { o.limits.max_reorg_depth = 12; }, {}},
       {{"--max-reorg-depth", "12", "--max-reorg-depth", "-1"}, [](NodeOptions&) {}, {}},
       {{"--test-no-reorg"}, [](NodeOptions& o) { o.limits.reorganise = false; }, {}},
+      {{"--max-inbound-peers", "3", "--max-peers-per-address", "2", "--peer-ban-score", "0"},
+       [](NodeOptions& o) {
+         o.peer_limits.max_inbound = 3;
+         o.peer_limits.max_per_address = 2;
+         o.peer_limits.ban_score = 0;
+       },
+       {}},
+      {{"--max-inbound-peers", "3", "--max-inbound-peers", "-1", "--peer-ban-score", "4294967296"},
+       [](NodeOptions&) {},
+       {}},
       {{"--mempool-expiry"}, [](NodeOptions&) {}, {"--mempool-expiry"}},
       {{"--mine", "true"}, [](NodeOptions& o) { o.mining = true; }, {"true"}},
       {{"--miner", "--Mine", "--chain-id=5", "--mine=1"},
@@ -74,7 +85,9 @@ TEST(Options, CommandLineTable) {
        {"--miner", "--Mine", "--chain-id=5", "--mine=1"}},
       {{"--data-dir"}, [](NodeOptions&) {}, {"--data-dir"}},
       {{"--data-dir", "--mine"}, [](NodeOptions& o) { o.data_dir = "--mine"; }, {}},
-      {{"--threads", "8"}, [](NodeOptions&) {}, {}},
+      {{"--threads", "8"}, [](NodeOptions& o) { o.miner_threads = 8; }, {}},
+      {{"--threads", "0"}, [](NodeOptions& o) { o.miner_threads = 0; }, {}},
+      {{"--threads", "4", "--threads", "-2"}, [](NodeOptions&) {}, {}},
       {{"--threads"}, [](NodeOptions&) {}, {"--threads"}},
       {{"--bootnodes", " a:1 , ,, b:2 "},
        [](NodeOptions& o) {

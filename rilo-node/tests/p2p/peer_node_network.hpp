@@ -38,13 +38,18 @@ struct NetworkNode {
     redial.keep_dialling = [this] { return dialling.load(); };
   }
 
-  // Starts the listener on `port` (0: any free port).
-  void listen(unsigned short port = 0) {
+  // Starts the listener on `port` (0: any free port); with guards, the node's binding scores
+  // what peers deliver against them too.
+  void listen(unsigned short port = 0, std::shared_ptr<PeerGuards> guards = nullptr) {
     acceptor.open(tcp::v4());
     acceptor.set_option(tcp::acceptor::reuse_address(true));
     acceptor.bind(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     acceptor.listen();
-    asio::co_spawn(rt.executor(), run_p2p_listener(acceptor, peer), asio::detached);
+    ListenerOptions options;
+    if (guards) peer = node_peer(node, guards);
+    options.guards = std::move(guards);
+    asio::co_spawn(rt.executor(), run_p2p_listener(acceptor, peer, std::move(options)),
+                   asio::detached);
   }
   std::string address() const {
     return "127.0.0.1:" + std::to_string(acceptor.local_endpoint().port());
@@ -64,12 +69,14 @@ struct NetworkNode {
     return runtime::testing::run_bounded(rt, node->pending_transactions()).size();
   }
 
-  // Appends `count` blocks of `txs_per_block` transfers from the node's own key, timestamps a
-  // thousand seconds apart and in the past so the difficulty stays at its floor.
-  void build_chain(std::uint64_t count, std::size_t txs_per_block = 0) {
+  // Appends `count` blocks of `txs_per_block` transfers from the node's own key, timestamps
+  // `spacing` seconds apart from `start` (default: so far in the past that the last one is);
+  // the default spacing keeps the difficulty at its floor, a short one makes it climb.
+  void build_chain(std::uint64_t count, std::size_t txs_per_block = 0, std::uint64_t start = 0,
+                   std::uint64_t spacing = 1000) {
     auto state = committed();
-    std::uint64_t nonce = 0;
-    const std::uint64_t start = node::unix_time_now() - 1000 * (count + 20);
+    std::uint64_t nonce = state.get_nonce(node->node_key().address);
+    if (start == 0) start = node::unix_time_now() - 1000 * (count + 20);
     for (std::uint64_t i = 0; i < count; ++i) {
       std::vector<wire::SignedTransaction> txs;
       for (std::size_t t = 0; t < txs_per_block; ++t)
@@ -77,7 +84,7 @@ struct NetworkNode {
                                                      node::testing::test_key(2).address, 1,
                                                      100'000'000, state.chain_id));
       auto candidate =
-          state.build_candidate_block(node->miner_address(), std::move(txs), start + 1000 * i)
+          state.build_candidate_block(node->miner_address(), std::move(txs), start + spacing * i)
               .value();
       node::seal_block(candidate.block);
       auto stored = runtime::testing::run_bounded(rt, node->accept_block(candidate.block));

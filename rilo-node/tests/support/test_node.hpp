@@ -57,9 +57,9 @@ struct NodeFixture {
   explicit NodeFixture(bool with_genesis = true,
                        std::optional<std::string> miner_address = std::nullopt,
                        std::uint64_t chain_id = TEST_CHAIN_ID, std::uint8_t seed = 1,
-                       NodeLimits limits = {}) {
+                       NodeLimits limits = {}, std::size_t miner_threads = 1) {
     node_ = Node::create({dir.str(), chain_id, seed_hex(seed), std::move(miner_address),
-                          with_genesis, false, limits})
+                          with_genesis, false, limits, miner_threads})
                 .value();
     node_->set_blocking_executor(rt.blocking_executor());
     // The test blocks are dated TEST_BLOCK_TIME; a real clock behind it would refuse them.
