@@ -1,8 +1,9 @@
 // Synchronising a chain between two nodes over loopback: a fresh node pulls 1,000 blocks of
 // 20 transfers each from a peer (GetBlocks / Blocks exchanges, every block applied with its
 // signatures checked and stored). Reported: blocks and transactions per second, and beside
-// them the time that verifying the same 20,000 signatures takes on its own (the baseline that
-// bounds how fast synchronisation can be).
+// them the time that verifying the same 20,000 signatures takes on its own, one after another.
+// The same again with the fresh node's parallel verification off (signatures checked one by
+// one under the chain lock), the baseline.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -122,11 +123,12 @@ Source& source() {
   return s;
 }
 
-void BM_SyncChainOverLoopback(benchmark::State& st) {
+void sync_chain(benchmark::State& st, bool parallel_verification) {
   auto& src = source();
   double seconds = 0;
   for (auto _ : st) {
     BenchNode fresh(false);
+    fresh.instance->set_parallel_verification(parallel_verification);
     std::atomic<bool> dialling{true};
     p2p::BootnodeOptions options;
     options.keep_dialling = [&] { return dialling.load(); };
@@ -158,6 +160,17 @@ void BM_SyncChainOverLoopback(benchmark::State& st) {
   st.counters["sig_verify_s"] = benchmark::Counter(verify);
   st.counters["sig_verify_share"] = benchmark::Counter(verify / seconds);
 }
+
+void BM_SyncChainOverLoopback(benchmark::State& st) {
+  sync_chain(st, true);
+}
+void BM_SyncChainOverLoopbackSerialVerify(benchmark::State& st) {
+  sync_chain(st, false);
+}
 BENCHMARK(BM_SyncChainOverLoopback)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SyncChainOverLoopbackSerialVerify)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

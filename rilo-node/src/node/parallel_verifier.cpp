@@ -65,12 +65,17 @@ asio::awaitable<void> run_batch(asio::thread_pool& pool, std::size_t threads,
   if (workers == 0) co_return;
   batch->running.store(workers);
   auto initiation = [&pool, workers, batch](auto handler) {
+    // The last worker may resume the caller, and so free this closure, before the loop ends:
+    // from here on only locals are used.
+    asio::thread_pool& on = pool;
+    const std::size_t count = workers;
+    const std::shared_ptr<Batch> work = batch;
     using Handler = decltype(handler);
     asio::any_io_executor resume_on = asio::prefer(asio::get_associated_executor(handler),
                                                    asio::execution::outstanding_work.tracked);
     auto done = std::make_shared<Completion<Handler>>(std::move(handler), std::move(resume_on));
-    for (std::size_t w = 0; w < workers; ++w) {
-      asio::post(pool, [batch, done] {
+    for (std::size_t w = 0; w < count; ++w) {
+      asio::post(on, [batch = work, done] {
         drain(*batch);
         if (batch->running.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
         asio::post(done->resume_on, [done] { std::move(done->handler)(); });
