@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../support/test_node.hpp"
 #include "node/parallel_verifier.hpp"
 #include "rilo/state/chain_state_json.hpp"
+#include "runtime/task.hpp"
 
 namespace rilo::node {
 namespace {
@@ -179,6 +183,30 @@ TEST(ParallelVerifier, CachesExactlyTheSignaturesApplyTxWouldAccept) {
   EXPECT_FALSE(signature_claim(unreadable).has_value());
   node.run(verifier.preverify(std::span(&unreadable, 1), cache));
   EXPECT_EQ(cache.size(), 5u);
+}
+
+// Many small batches at once on a multi-threaded runtime: a caller may be resumed on another
+// thread while its batch is still being handed out (run under the sanitizers too). Unreadable
+// transactions make the workers' part nearly free, so that window is hit often.
+TEST(ParallelVerifier, ManyConcurrentCallersAllFinish) {
+  ParallelVerifier verifier(4);
+  SignatureCache cache;
+  auto txs = transfers(3);
+  for (auto& tx : txs) tx.public_key_hex = "0";
+  runtime::Runtime rt{4};
+  rt.start();
+  std::atomic<int> finished{0};
+  auto caller = [&]() -> boost::asio::awaitable<void> {
+    for (int round = 0; round < 100; ++round) co_await verifier.preverify(std::span(txs), cache);
+    ++finished;
+  };
+  constexpr int CALLERS = 32;
+  for (int c = 0; c < CALLERS; ++c) runtime::spawn_detached(rt.executor(), caller());
+  for (int wait = 0; wait < 6000 && finished < CALLERS; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(finished.load(), CALLERS);
+  EXPECT_EQ(cache.size(), 0u);
+  rt.stop();
 }
 
 }  // namespace
