@@ -2,7 +2,9 @@
 // of 1,000 and 100,000 accounts: signatures checked one by one by apply_tx under the chain lock
 // (serial, the baseline) against checked on the verifier's workers before the lock
 // (parallel). Each case starts from a fresh node on a copy of the same stored ledger, so every
-// signature is new to its cache; each iteration stores the next block.
+// signature is new to its cache; each iteration stores the next block. Beside it, the
+// verification step alone: the 1,000 signatures of one block checked one after another, as
+// apply_tx does, against spread over the verifier's workers.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,6 +14,7 @@
 
 #include "funded_ledger.hpp"
 #include "node/miner.hpp"
+#include "node/parallel_verifier.hpp"
 #include "rilo/state/candidate.hpp"
 
 namespace {
@@ -86,6 +89,36 @@ BENCHMARK(BM_AcceptBlock)
     ->ArgsProduct({{1000, 100000}, {0, 1}})
     ->Iterations(BLOCKS)
     ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_VerifyBlockSignatures(benchmark::State& st) {
+  const bool parallel = st.range(0) != 0;
+  const state::Block& block = fixture(1000).blocks.front();
+  node::ParallelVerifier verifier;
+  runtime::Runtime rt{1};
+  rt.start();
+  for (auto _ : st) {
+    node::SignatureCache cache;  // fresh: every signature is verified
+    if (parallel) {
+      runtime::block_on(rt.executor(), verifier.preverify(std::span(&block, 1), cache));
+    } else {
+      for (const auto& tx : block.txs) {
+        const auto claim = node::signature_claim(tx).value();
+        benchmark::DoNotOptimize(cache.verify(claim.message, claim.signature, claim.public_key));
+      }
+    }
+    if (cache.size() != TXS_PER_BLOCK) st.SkipWithError("a signature did not verify");
+  }
+  st.counters["sigs_per_s"] = benchmark::Counter(
+      static_cast<double>(st.iterations() * TXS_PER_BLOCK), benchmark::Counter::kIsRate);
+  rt.stop();
+}
+BENCHMARK(BM_VerifyBlockSignatures)
+    ->ArgName("parallel")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
