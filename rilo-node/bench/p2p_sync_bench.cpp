@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "funded_ledger.hpp"
 #include "node/miner.hpp"
 #include "node/node.hpp"
 #include "p2p/bootnodes.hpp"
@@ -35,7 +36,7 @@ using namespace rilo;
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
-constexpr std::uint64_t CHAIN_ID = 7;
+constexpr std::uint64_t CHAIN_ID = bench::LEDGER_CHAIN_ID;
 constexpr std::uint64_t BLOCKS = 1000;
 constexpr std::size_t TXS_PER_BLOCK = 20;
 
@@ -70,18 +71,6 @@ struct BenchNode {
   runtime::Runtime rt{2};
 };
 
-wire::SignedTransaction transfer(const crypto::KeyPair& key, std::uint64_t nonce,
-                                 const std::string& to) {
-  wire::SignedTransaction tx;
-  tx.chain_id = CHAIN_ID;
-  tx.nonce = nonce;
-  tx.payload = wire::Transfer{key.address, to, "1", "100000000"};
-  tx.public_key_hex = wire::to_hex(key.public_key);
-  auto preimage = wire::signing_preimage(tx).value();
-  tx.signature_hex = wire::to_hex(crypto::sign_message(preimage, key.secret_key).value());
-  return tx;
-}
-
 // The source node, with its chain built once for the whole run; every transaction is kept for
 // the verification baseline.
 struct Source {
@@ -96,7 +85,7 @@ struct Source {
     for (std::uint64_t i = 0; i < BLOCKS; ++i) {
       std::vector<wire::SignedTransaction> block_txs;
       for (std::size_t t = 0; t < TXS_PER_BLOCK; ++t)
-        block_txs.push_back(transfer(node.instance->node_key(), nonce++, recipient));
+        block_txs.push_back(bench::signed_transfer(node.instance->node_key(), nonce++, recipient));
       txs.insert(txs.end(), block_txs.begin(), block_txs.end());
       auto candidate = state
                            .build_candidate_block(node.instance->miner_address(),
