@@ -79,7 +79,7 @@ void BM_AcceptBlock(benchmark::State& st) {
         runtime::block_on(node.rt.executor(), node.instance->accept_block(f.blocks[next++]));
     st.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
-    if (!outcome.ok() || !outcome.value()) st.SkipWithError("block not stored");
+    if (!node::stored(outcome)) st.SkipWithError("block not stored");
   }
   st.counters["txs_per_s"] = benchmark::Counter(
       static_cast<double>(st.iterations() * TXS_PER_BLOCK), benchmark::Counter::kIsRate);

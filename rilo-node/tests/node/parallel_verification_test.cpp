@@ -59,7 +59,8 @@ state::Block with_txs(state::Block block, std::vector<wire::SignedTransaction> t
 
 std::string outcome_text(const AcceptOutcome& outcome) {
   if (!outcome.ok()) return "refused: " + outcome.error();
-  return outcome.value() ? "stored" : "ignored";
+  return "status " + std::to_string(static_cast<int>(outcome->status)) + " " +
+         outcome->former_refusal;
 }
 
 // A serial node (signatures checked by apply_tx under the lock) and a parallel one, both on
@@ -107,7 +108,8 @@ TEST(ParallelVerification, BlocksGiveTheSameOutcomesAndStatesAsSerialVerificatio
     const std::string serial = outcome_text(nodes.serial.accept(block));
     const std::string parallel = outcome_text(nodes.parallel.accept(block));
     EXPECT_EQ(serial, parallel) << c.name;
-    EXPECT_EQ(serial == "stored", c.stored) << c.name << ": " << serial;
+    EXPECT_EQ(serial == outcome_text(Accepted{AcceptStatus::Stored, {}}), c.stored)
+        << c.name << ": " << serial;
     nodes.expect_same_state(c.name);
   }
 }
@@ -128,14 +130,14 @@ TEST(ParallelVerification, RunsOfBlocksStoreTheSameBlocksAsSerialVerification) {
   auto bad_txs = second.txs;
   bad_txs[1] = with_bad_signature(bad_txs[1]);
   const std::vector<state::Block> run = {third, with_txs(second, bad_txs), first};
-  EXPECT_EQ(nodes.serial.run(nodes.serial->accept_blocks(run)), 1u);
-  EXPECT_EQ(nodes.parallel.run(nodes.parallel->accept_blocks(run)), 1u);
+  EXPECT_EQ(nodes.serial.run(nodes.serial->accept_blocks(run)).stored, 1u);
+  EXPECT_EQ(nodes.parallel.run(nodes.parallel->accept_blocks(run)).stored, 1u);
   nodes.expect_same_state("bad run");
 
   // The good second and third then follow on both.
   const std::vector<state::Block> rest = {second, third};
-  EXPECT_EQ(nodes.serial.run(nodes.serial->accept_blocks(rest)), 2u);
-  EXPECT_EQ(nodes.parallel.run(nodes.parallel->accept_blocks(rest)), 2u);
+  EXPECT_EQ(nodes.serial.run(nodes.serial->accept_blocks(rest)).stored, 2u);
+  EXPECT_EQ(nodes.parallel.run(nodes.parallel->accept_blocks(rest)).stored, 2u);
   nodes.expect_same_state("good run");
   EXPECT_EQ(state::to_json(nodes.parallel.committed()), state::to_json(nodes.serial.committed()));
 }
