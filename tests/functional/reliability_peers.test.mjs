@@ -31,16 +31,21 @@ test(`a miner and ${FOLLOWERS} followers stay in step; other-chain, silent and g
   const nodes = [];
   const sockets = [];
   try {
-    const miner = await new NodeProcess({ args: ['--mine', '--block-pace', '1', '--chain-id', CHAIN_ID] }).start();
+    // Every follower dials from 127.0.0.1: the miner lets that many in from one address.
+    const miner = await new NodeProcess({
+      args: ['--mine', '--block-pace', '1', '--chain-id', CHAIN_ID, '--max-peers-per-address', '64'],
+    }).start();
     nodes.push(miner);
     const bootnode = ['--bootnodes', `127.0.0.1:${miner.p2pPort}`];
 
     // Disturbers first, so that they are in place for the whole run.
     const otherChain = await new NodeProcess({ args: ['--chain-id', '999', ...bootnode] }).start();
     nodes.push(otherChain);
-    for (let i = 0; i < 5; i++) sockets.push(await connect(miner.p2pPort)); // silent peers
+    // Silent and garbage peers come from addresses of their own, as they would in the wild:
+    // the garbage earns its address a ban, which must not touch the followers.
+    for (let i = 0; i < 5; i++) sockets.push(await connect(miner.p2pPort, 10000, '127.0.0.8'));
     for (let i = 0; i < 5; i++) {
-      const s = await connect(miner.p2pPort);
+      const s = await connect(miner.p2pPort, 10000, '127.0.0.9');
       s.write(garbageFrames());
       sockets.push(s);
     }
@@ -52,7 +57,7 @@ test(`a miner and ${FOLLOWERS} followers stay in step; other-chain, silent and g
       followers.push(f);
     }
     // Garbage sent to one follower must not cut it off from the miner.
-    const poked = await connect(followers[0].p2pPort);
+    const poked = await connect(followers[0].p2pPort, 10000, '127.0.0.9');
     poked.write(garbageFrames());
     sockets.push(poked);
 

@@ -1,11 +1,13 @@
 // Input storms while the node mines: thousands of malformed JSON-RPC bodies and thousands
 // of malformed peer frames from many concurrent connections, with a thousand idle TCP
-// connections held open on each port. The node must keep answering correct requests
-// throughout, its memory must stay bounded, and its chain must be intact afterwards.
+// connections held open on each port; then peer attacks against the node's limits (floods of
+// idle connections, frames that stall, garbage that earns a ban). The node must keep
+// answering correct requests throughout, its memory must stay bounded, honest peers must
+// stay served, and its chain must be intact afterwards.
 import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { test } from 'node:test';
-import { NodeProcess } from './node_harness.mjs';
+import { NodeProcess, waitFor } from './node_harness.mjs';
 import { checkStore, connect, crash, frame, peakRssMiB, rawExchange } from './reliability/faults.mjs';
 
 const IDLE_PER_PORT = Number(process.env.RILO_STORM_IDLE ?? 1000);
@@ -88,7 +90,12 @@ function stormFrame(i) {
 }
 
 test('the node keeps serving, bounded, through RPC and peer storms with idle connections', { timeout: 300000 }, async (t) => {
-  const node = await new NodeProcess({ args: ['--mine', '--block-pace', '1', '--chain-id', '4444'] }).start();
+  // The whole storm comes from 127.0.0.1: caps and bans are lifted so that every frame reaches
+  // the parser (the next test holds the peers to the limits).
+  const node = await new NodeProcess({
+    args: ['--mine', '--block-pace', '1', '--chain-id', '4444', '--peer-ban-score', '0',
+      '--max-inbound-peers', '4096', '--max-peers-per-address', '4096'],
+  }).start();
   const idle = [];
   try {
     const before = await node.waitForHeight(1);
@@ -163,5 +170,84 @@ test('the node keeps serving, bounded, through RPC and peer storms with idle con
   }
   const report = checkStore(node.dataDir);
   assert.ok(report.height >= 1);
+  rmSync(node.dataDir, { recursive: true, force: true });
+});
+
+const FLOOD = Number(process.env.RILO_STORM_PEER_FLOOD ?? 600);
+const STALLED = Number(process.env.RILO_STORM_PEER_STALLED ?? 40);
+const MAX_INBOUND = 64; // the default cap
+
+// A connection from `localAddress` that tells whether the node greeted it before closing.
+async function attacker(port, localAddress) {
+  const socket = await connect(port, 10000, localAddress);
+  const state = { socket, greeted: false, closed: false };
+  socket.on('data', () => (state.greeted = true));
+  socket.on('close', () => (state.closed = true));
+  return state;
+}
+
+test('peer attacks leave RPC answering, memory bounded and an honest peer served', { timeout: 300000 }, async (t) => {
+  const node = await new NodeProcess({ args: ['--mine', '--block-pace', '1', '--chain-id', '4444'] }).start();
+  const honest = await new NodeProcess({
+    args: ['--chain-id', '4444', '--bootnodes', `127.0.0.1:${node.p2pPort}`],
+  }).start();
+  const attackers = [];
+  try {
+    const start = await node.waitForHeight(1);
+    await waitFor('the honest peer in step', async () =>
+      (await honest.result('rilo_chainInfo')).height >= start.height, { timeoutMs: 30000 });
+
+    let probing = true;
+    let probes = 0;
+    const prober = (async () => {
+      while (probing) {
+        assert.equal((await node.result('rilo_chainInfo')).chainId, 4444);
+        probes++;
+        await new Promise((r) => setTimeout(r, 50));
+      }
+    })();
+
+    // Idle floods from fifty addresses, stalled frames (a 16 MiB length, a few bytes, then
+    // nothing) from five more, and garbage from one that earns it a ban.
+    for (let i = 0; i < FLOOD; i++) attackers.push(await attacker(node.p2pPort, `127.0.1.${(i % 50) + 1}`));
+    const stalled = [];
+    for (let i = 0; i < STALLED; i++) {
+      const a = await attacker(node.p2pPort, `127.0.2.${(i % 5) + 1}`);
+      a.socket.write(Buffer.concat([Buffer.from([0x01, 0x00, 0x00, 0x00]), Buffer.from('{"kind":"Bl')]));
+      stalled.push(a);
+      attackers.push(a);
+    }
+    for (let i = 0; i < 20; i++) {
+      const a = await attacker(node.p2pPort, '127.0.3.1');
+      a.socket.write(Buffer.concat([frame('{'), frame('{"kind":"Nope"}'), frame(nested(100))]));
+      attackers.push(a);
+    }
+    const peak = (await node.result('rilo_chainInfo')).peerCount;
+    assert.ok(peak <= MAX_INBOUND + 1, `${peak} peers connected`);
+
+    // The honest link stays: the next blocks reach the honest peer.
+    const during = await node.waitForHeight(start.height + 2, 60000);
+    await waitFor('the honest peer at the new tip', async () =>
+      (await honest.result('rilo_chainInfo')).height >= during.height, { timeoutMs: 30000 });
+
+    const banned = await attacker(node.p2pPort, '127.0.3.1');
+    attackers.push(banned);
+    await waitFor('the banned address turned away', () => banned.closed, { timeoutMs: 10000 });
+    assert.equal(banned.greeted, false, 'a banned address was greeted');
+
+    // Frames that never complete are given up at the first-frame deadline (30 s).
+    await waitFor('stalled frames closed', () => stalled.every((a) => a.closed), { timeoutMs: 60000, intervalMs: 500 });
+    probing = false;
+    await prober;
+    const rss = peakRssMiB(node.child.pid);
+    t.diagnostic(`peer attacks: flood=${FLOOD} stalled=${STALLED} peak peers=${peak} ` +
+      `greeted=${attackers.filter((a) => a.greeted).length} probes=${probes} peak RSS=${rss} MiB`);
+    assert.ok(rss < RSS_LIMIT_MIB, `peak RSS ${rss} MiB`);
+  } finally {
+    for (const a of attackers) a.socket.destroy();
+    await honest.stop();
+    await crash(node);
+  }
+  assert.ok(checkStore(node.dataDir).height >= 1);
   rmSync(node.dataDir, { recursive: true, force: true });
 });

@@ -81,6 +81,19 @@ void apply_limit(node::NodeLimits& l, std::string_view name, const std::string& 
   if (name == "--max-reorg-depth") l.max_reorg_depth = number.value_or(defaults.max_reorg_depth);
 }
 
+// The caps on peers; a bad number restores the default.
+void apply_peer_limit(p2p::PeerLimits& l, std::string_view name, const std::string& value) {
+  const p2p::PeerLimits defaults;
+  auto number = parse_number(value);
+  if (name == "--max-inbound-peers") l.max_inbound = number.value_or(defaults.max_inbound);
+  if (name == "--max-peers-per-address")
+    l.max_per_address = number.value_or(defaults.max_per_address);
+  if (name == "--peer-ban-score") {
+    const bool fits = number && *number <= UINT32_MAX;
+    l.ban_score = fits ? static_cast<std::uint32_t>(*number) : defaults.ban_score;
+  }
+}
+
 void apply_value(NodeOptions& o, std::string_view name, const std::string& value) {
   if (name == "--threads") o.miner_threads = parse_number(value).value_or(DEFAULT_MINER_THREADS);
   if (name == "--data-dir") o.data_dir = value;
@@ -93,17 +106,28 @@ void apply_value(NodeOptions& o, std::string_view name, const std::string& value
   if (name == "--miner-address") o.miner_address = value;
   if (name == "--miner-seed-hex") o.miner_seed_hex = value;
   apply_limit(o.limits, name, value);
+  apply_peer_limit(o.peer_limits, name, value);
 }
 
-constexpr std::array<std::string_view, 16> VALUE_OPTIONS = {
-    "--threads",           "--data-dir",
-    "--chain-id",          "--bootnodes",
-    "--rpc-listen",        "--p2p-listen",
-    "--block-pace",        "--miner-address",
-    "--miner-seed-hex",    "--max-close-steps",
-    "--max-block-bytes",   "--mempool-max-bytes",
-    "--mempool-max-count", "--mempool-max-per-sender",
-    "--mempool-expiry",    "--max-reorg-depth"};
+constexpr std::array<std::string_view, 19> VALUE_OPTIONS = {"--threads",
+                                                            "--data-dir",
+                                                            "--chain-id",
+                                                            "--bootnodes",
+                                                            "--rpc-listen",
+                                                            "--p2p-listen",
+                                                            "--block-pace",
+                                                            "--miner-address",
+                                                            "--miner-seed-hex",
+                                                            "--max-close-steps",
+                                                            "--max-block-bytes",
+                                                            "--mempool-max-bytes",
+                                                            "--mempool-max-count",
+                                                            "--mempool-max-per-sender",
+                                                            "--mempool-expiry",
+                                                            "--max-inbound-peers",
+                                                            "--max-peers-per-address",
+                                                            "--peer-ban-score",
+                                                            "--max-reorg-depth"};
 
 bool takes_value(std::string_view arg) {
   for (auto name : VALUE_OPTIONS)

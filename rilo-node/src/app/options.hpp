@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "node/limits.hpp"
+#include "p2p/peer_limits.hpp"
 
 namespace rilo::app {
 
@@ -29,10 +30,11 @@ struct NodeOptions {
   std::optional<std::string> miner_address;
   std::optional<std::string> miner_seed_hex;
   std::uint64_t miner_threads = DEFAULT_MINER_THREADS;  // --threads; 0: one per physical core
-  node::NodeLimits limits;    // --max-close-steps, --max-block-bytes, --mempool-*
-  bool quiet = false;         // --quiet: no event lines on standard error
-  bool show_help = false;     // --help or -h: print the usage text and exit
-  bool show_version = false;  // --version: print the version and exit
+  node::NodeLimits limits;      // --max-close-steps, --max-block-bytes, --mempool-*
+  p2p::PeerLimits peer_limits;  // --max-inbound-peers, --max-peers-per-address, --peer-ban-score
+  bool quiet = false;           // --quiet: no event lines on standard error
+  bool show_help = false;       // --help or -h: print the usage text and exit
+  bool show_version = false;    // --version: print the version and exit
 
   bool operator==(const NodeOptions&) const = default;
 };

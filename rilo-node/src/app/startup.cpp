@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/descriptor_budget.hpp"
 #include "app/listen_address.hpp"
 #include "app/node_key_file.hpp"
 #include "app/shutdown.hpp"
@@ -85,8 +86,20 @@ std::optional<std::string> node_seed(const NodeOptions& options, int& status) {
 }
 
 asio::awaitable<void> serve_peers(asio::ip::tcp::acceptor acceptor,
-                                  std::shared_ptr<p2p::PeerNode> peer) {
-  co_await p2p::run_p2p_listener(acceptor, std::move(peer));
+                                  std::shared_ptr<p2p::PeerNode> peer,
+                                  std::shared_ptr<p2p::PeerGuards> guards) {
+  p2p::ListenerOptions listening;
+  listening.guards = std::move(guards);
+  co_await p2p::run_p2p_listener(acceptor, std::move(peer), std::move(listening));
+}
+
+// The peer limits with the inbound cap lowered, if need be, so that peer sockets stay within
+// their share of the descriptors.
+p2p::PeerLimits fit_peers(p2p::PeerLimits limits, std::size_t outbound,
+                          const DescriptorBudget& budget) {
+  const std::size_t inbound_room = budget.peer_sockets - std::min(outbound, budget.peer_sockets);
+  limits.max_inbound = std::min(limits.max_inbound, inbound_room);
+  return limits;
 }
 
 }  // namespace
@@ -114,11 +127,17 @@ asio::awaitable<int> run_node(NodeOptions options, runtime::Runtime& runtime) {
   auto p2p = listen_on(executor, "--p2p-listen", options.p2p_listen, "failed to bind P2P listener",
                        status);
   if (!p2p) co_return status;
-  auto peer = p2p::node_peer(node);
-  runtime::spawn_detached(executor, serve_peers(std::move(*p2p), peer), "peer listener");
+  const auto descriptors = split_descriptors(
+      raise_descriptor_limit(), options.peer_limits.max_inbound + options.bootnodes.size());
+  auto guards =
+      p2p::make_peer_guards(fit_peers(options.peer_limits, options.bootnodes.size(), descriptors));
+  auto peer = p2p::node_peer(node, guards);
+  runtime::spawn_detached(executor, serve_peers(std::move(*p2p), peer, guards), "peer listener");
   if (!options.bootnodes.empty()) {
     std::cout << bootnode_line(options.bootnodes) << std::endl;
-    p2p::run_bootnode_connector(executor, options.bootnodes, peer);
+    p2p::BootnodeOptions dialling;
+    dialling.guards = guards;
+    p2p::run_bootnode_connector(executor, options.bootnodes, peer, std::move(dialling));
   }
   if (options.mining) {
     runtime::spawn_detached(
@@ -133,7 +152,7 @@ asio::awaitable<int> run_node(NodeOptions options, runtime::Runtime& runtime) {
   auto service = rpc::build_router(rpc::node_rpc(node));
   runtime::spawn_detached(executor, service->prepare(), "chain indexing");
   try {
-    co_await rpc::run_http_server(std::move(*rpc), service);
+    co_await rpc::run_http_server(std::move(*rpc), service, descriptors.rpc_connections);
   } catch (const std::exception& e) {
     co_return fatal("RPC server exited", debug_text(e.what()));
   }

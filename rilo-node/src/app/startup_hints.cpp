@@ -40,6 +40,12 @@ std::optional<std::string> node_failure_hint(std::string_view cause, std::string
   if (contains(cause, "lock") && contains(cause, "LOCK"))
     return "hint: another rilo-node uses this --data-dir (" + std::string(data_dir) +
            "); stop it or choose another --data-dir";
+  if (contains(cause, "No space left on device"))
+    return "hint: the filesystem of --data-dir (" + std::string(data_dir) +
+           ") is full; free some space or choose another --data-dir";
+  if (contains(cause, "Read-only file system") || contains(cause, "Permission denied"))
+    return "hint: --data-dir (" + std::string(data_dir) +
+           ") cannot be written; make it writable or choose another --data-dir";
   if (contains(cause, "invalid miner"))
     return std::string(
         "hint: --miner-address takes a Rilo address (63 characters beginning rilo1); leave it "

@@ -3,6 +3,7 @@
 #include "app/options.hpp"
 #include "node/limits.hpp"
 #include "node/node.hpp"
+#include "p2p/peer_limits.hpp"
 
 namespace rilo::app {
 
@@ -49,6 +50,15 @@ std::string usage_text() {
           std::to_string(limits.mempool_expiry_secs) + ")\n";
   text += "  --max-reorg-depth N     deepest fork below the tip a heavier branch may take over\n";
   text += "                          (default: " + std::to_string(limits.max_reorg_depth) + ")\n";
+  const p2p::PeerLimits peers;
+  text += "  --max-inbound-peers N   inbound peer connections at once (default: " +
+          std::to_string(peers.max_inbound) + ")\n";
+  text += "  --max-peers-per-address N  inbound connections from one address (default: " +
+          std::to_string(peers.max_per_address) + ")\n";
+  text += "  --peer-ban-score N      misbehaviour points that ban an address for " +
+          std::to_string(std::chrono::duration_cast<std::chrono::minutes>(peers.ban_time).count()) +
+          " min; 0 never\n";
+  text += "                          bans (default: " + std::to_string(peers.ban_score) + ")\n";
   text += "  --quiet                 no event lines (peers, sync, blocks) on standard error\n";
   text += "  -h, --help              print this text and exit\n";
   text += "  --version               print the version and exit\n\n";

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "node/metrics.hpp"
+#include "node/quiet_store_log.hpp"
 #include "rilo/state/apply_block.hpp"
 #include "rilo/state/chain_state_json.hpp"
 #include "rilo/state/genesis.hpp"
@@ -23,6 +24,7 @@ KvStore::~KvStore() = default;
 Result<KvStore, std::string> KvStore::open(const std::string& directory) {
   rocksdb::Options options;
   options.create_if_missing = true;
+  options.info_log = quiet_store_log();
   rocksdb::DB* raw = nullptr;
   rocksdb::Status status = rocksdb::DB::Open(options, directory, &raw);
   if (!status.ok()) return make_err(status.ToString());

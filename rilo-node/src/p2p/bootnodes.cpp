@@ -1,5 +1,6 @@
 #include "p2p/bootnodes.hpp"
 
+#include <algorithm>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/error.hpp>
@@ -38,6 +39,10 @@ std::optional<HostPort> split_host_port(std::string_view address) {
 asio::awaitable<void> dialling_loop(std::string address, std::shared_ptr<PeerNode> node,
                                     BootnodeOptions options) {
   const auto executor = co_await asio::this_coro::executor;
+  auto guards = options.guards;
+  // Its own connections are scored under the address text, its inbound ones under its host.
+  guards->conduct.exempt(address);
+  if (const auto parts = split_host_port(address)) guards->conduct.exempt(parts->host);
   bool failing = false;  // a failure is reported once per streak, not at every redial
   while (!options.keep_dialling || options.keep_dialling()) {
     tcp::socket socket(executor);
@@ -45,18 +50,27 @@ asio::awaitable<void> dialling_loop(std::string address, std::shared_ptr<PeerNod
     if (!error) {
       failing = false;
       auto connection =
-          handle_peer_stream(std::move(socket), address, node, node->subscribe_gossip());
+          handle_peer_stream(std::move(socket), address, node, node->subscribe_gossip(),
+                             ConnectionGuard{guards, address});
       co_await std::move(connection);
     } else if (!failing) {
       failing = true;
       PeerEvent event = BootnodeUnreachable{address, error.message()};
       co_await node->report(std::move(event));
     }
-    co_await runtime::sleep_for(options.redial_delay);
+    co_await runtime::sleep_for(bootnode_backoff(
+        options.redial_delay, guards->conduct.strikes(address), guards->limits.ban_time));
   }
 }
 
 }  // namespace
+
+std::chrono::milliseconds bootnode_backoff(std::chrono::milliseconds redial, std::uint32_t strikes,
+                                           std::chrono::milliseconds longest) {
+  // Past 16 doublings any sensible redial delay has met the ceiling.
+  const auto doubled = redial * (std::int64_t{1} << std::min<std::uint32_t>(strikes, 16));
+  return std::max(redial, std::min(doubled, longest));
+}
 
 asio::awaitable<boost::system::error_code> dial_bootnode(tcp::socket& socket, std::string address) {
   const auto parts = split_host_port(address);
@@ -73,6 +87,7 @@ asio::awaitable<boost::system::error_code> dial_bootnode(tcp::socket& socket, st
 void run_bootnode_connector(const asio::any_io_executor& executor,
                             std::vector<std::string> addresses, std::shared_ptr<PeerNode> node,
                             BootnodeOptions options) {
+  if (!options.guards) options.guards = make_peer_guards();
   for (auto& address : addresses) {
     runtime::spawn_detached(asio::make_strand(executor),
                             dialling_loop(std::move(address), node, options), "bootnode dialler");

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "p2p/peer_guards.hpp"
 #include "p2p/peer_node.hpp"
 
 namespace rilo::p2p {
@@ -21,7 +22,14 @@ struct BootnodeOptions {
   // Asked before every dial; a loop ends when it answers false. The node's loops never end;
   // tests wind theirs down with it.
   std::function<bool()> keep_dialling;
+  // Shared with the listener; the defaults when none.
+  std::shared_ptr<PeerGuards> guards;
 };
+
+// The pause before the next dial after `strikes` connections that ended on misbehaviour:
+// `redial` doubled per strike, at most `longest` (and never less than `redial`).
+std::chrono::milliseconds bootnode_backoff(std::chrono::milliseconds redial, std::uint32_t strikes,
+                                           std::chrono::milliseconds longest);
 
 // run_bootnode_connector: keeps one outbound connection to each configured bootnode.
 //
@@ -31,7 +39,8 @@ struct BootnodeOptions {
 // address that accepts, subscribe a gossip receiver, run handle_peer_stream with the address
 // text exactly as configured as the peer label, and after the connection ends, or after a
 // failed resolution or connection (never reported), sleep `redial_delay` and dial again.
-// Two entries for the same address make two loops and two connections.
+// Two entries for the same address make two loops and two connections. A bootnode is never
+// banned: its misbehaviour drops the connection and lengthens the pause (bootnode_backoff).
 void run_bootnode_connector(const boost::asio::any_io_executor& executor,
                             std::vector<std::string> addresses, std::shared_ptr<PeerNode> node,
                             BootnodeOptions options = {});

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/system/error_code.hpp>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +19,7 @@
 #include "p2p/branch_fetch.hpp"
 #include "p2p/frame.hpp"
 #include "p2p/message.hpp"
+#include "p2p/refusal_penalty.hpp"
 #include "runtime/async_mutex.hpp"
 #include "runtime/task.hpp"
 
@@ -29,7 +35,8 @@ namespace {
 // connection for both. All tasks of a connection run on the socket's strand.
 class PeerStream {
  public:
-  explicit PeerStream(boost::asio::ip::tcp::socket socket) : socket_(std::move(socket)) {}
+  explicit PeerStream(boost::asio::ip::tcp::socket socket)
+      : socket_(std::move(socket)), pause_(socket_.get_executor()) {}
   PeerStream(const PeerStream&) = delete;
   PeerStream& operator=(const PeerStream&) = delete;
 
@@ -41,11 +48,30 @@ class PeerStream {
   boost::asio::awaitable<boost::system::error_code> send(P2pMessage message);
 
   void close();
+  // Waits `d`, or less when the stream is closed or the pauses stopped meanwhile; false once
+  // either has happened.
+  boost::asio::awaitable<bool> pause(std::chrono::milliseconds d);
+  void stop_pauses();
 
  private:
   boost::asio::ip::tcp::socket socket_;
   runtime::AsyncMutex write_lock_;
+  boost::asio::steady_timer pause_;
+  bool pauses_stopped_ = false;
 };
+
+asio::awaitable<bool> PeerStream::pause(std::chrono::milliseconds d) {
+  if (pauses_stopped_) co_return false;
+  pause_.expires_after(d);
+  boost::system::error_code ignored;
+  co_await pause_.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+  co_return !pauses_stopped_ && socket_.is_open();
+}
+
+void PeerStream::stop_pauses() {
+  pauses_stopped_ = true;
+  pause_.cancel();
+}
 
 asio::awaitable<boost::system::error_code> PeerStream::send_payload(std::string payload) {
   auto guard = co_await write_lock_.lock();
@@ -62,6 +88,7 @@ void PeerStream::close() {
   boost::system::error_code ignored;
   socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
   socket_.close(ignored);
+  stop_pauses();
 }
 
 // Every connection of the process gets its own id; 0 is left for the node's own gossip.
@@ -152,8 +179,9 @@ asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession
     co_await node.report(std::move(event));
     co_return Next::stop;
   }
+  // Peers repeat their greeting to keep a quiet link open; only the first one is news.
+  PeerEvent event = PeerGreeted{session.label, hello.height, /*repeat=*/session.greeted};
   session.greeted = true;
-  PeerEvent event = PeerGreeted{session.label, hello.height};
   co_await node.report(std::move(event));
   // A peer at or above our next height may have more; one below it whose tip we do not know
   // is on another branch, maybe a lighter one that it would leave for ours.
@@ -290,20 +318,77 @@ asio::awaitable<Next> on_message(PeerStream&, PeerNode& node, PeerSession& sessi
   co_return Next::keep_reading;
 }
 
+// The deadlines of the next frame: the first must be complete within the first-frame
+// deadline of the opening, each later one must begin within the idle limit.
+FrameReadRules next_frame_rules(ConnectionGuard& guard, bool first,
+                                std::chrono::steady_clock::time_point opened) {
+  const PeerLimits& limits = guard.guards->limits;
+  FrameReadRules rules{.limits = &limits, .budget = &guard.guards->frames};
+  if (first) {
+    rules.frame_by = opened + limits.first_frame_deadline;
+  } else {
+    rules.length_by = std::chrono::steady_clock::now() + limits.idle_limit;
+  }
+  return rules;
+}
+
+// Scores the peer; true when it has earned the end of the connection.
+bool penalise(ConnectionGuard& guard, std::uint32_t points) {
+  return points > 0 && guard.guards->conduct.penalise(guard.conduct_key, points);
+}
+
 asio::awaitable<void> run_peer_reader(std::shared_ptr<PeerStream> stream,
                                       std::shared_ptr<PeerNode> node,
-                                      std::shared_ptr<PeerSession> session) {
-  for (;;) {
-    auto frame = co_await read_frame(stream->socket());
-    if (!frame) break;
+                                      std::shared_ptr<PeerSession> session, ConnectionGuard guard,
+                                      std::chrono::steady_clock::time_point opened) {
+  for (bool first = true;; first = false) {
+    auto frame = co_await read_frame(stream->socket(), next_frame_rules(guard, first, opened));
+    if (!frame) {
+      if (frame.error() == FrameEnd::bad_length) (void)penalise(guard, BAD_LENGTH_POINTS);
+      break;
+    }
     node::metrics().record_peer_frame(/*inbound=*/true);
     auto message = read_message(*frame);
-    if (!message) continue;
+    if (!message) {
+      if (penalise(guard, UNREADABLE_FRAME_POINTS)) break;
+      continue;
+    }
     const Next next = co_await std::visit(
         [&](auto& m) { return on_message(*stream, *node, *session, std::move(m)); }, *message);
     if (next == Next::stop) break;
   }
   stream->close();
+}
+
+// Our greeting again every hello_repeat, so that a quiet link does not look idle to the peer.
+// The tip is read under the chain lock, the frame written after it is released: a peer that
+// does not read must not hold the chain. Ends with the connection.
+asio::awaitable<void> repeat_hello(std::shared_ptr<PeerStream> stream,
+                                   std::shared_ptr<PeerNode> node,
+                                   std::chrono::milliseconds every) {
+  while (co_await stream->pause(every)) {
+    const ChainTip tip = co_await node->chain_tip();
+    P2pMessage hello = Hello{tip.chain_id, tip.height, tip.tip_hash};
+    if (co_await stream->send(std::move(hello))) co_return;
+  }
+}
+
+// The guards every connection without its own shares.
+std::shared_ptr<PeerGuards> default_guards() {
+  static const std::shared_ptr<PeerGuards> shared = make_peer_guards();
+  return shared;
+}
+
+// Lets the node's binding end this connection when what it delivered earns a ban.
+void attach_conduct(ConnectionGuard& guard, GossipOrigin id,
+                    const std::shared_ptr<PeerStream>& stream) {
+  std::weak_ptr<PeerStream> weak = stream;
+  auto executor = stream->socket().get_executor();
+  guard.guards->conduct.attach(id, guard.conduct_key, [weak, executor] {
+    asio::post(executor, [weak] {
+      if (auto alive = weak.lock()) alive->close();
+    });
+  });
 }
 
 // The greeting is written while the chain lock is held, so the peer learns a height that no
@@ -322,15 +407,25 @@ asio::awaitable<bool> greet(asio::ip::tcp::socket& socket, PeerNode& node) {
 }  // namespace
 
 asio::awaitable<void> handle_peer_stream(asio::ip::tcp::socket socket, std::string peer_label,
-                                         std::shared_ptr<PeerNode> node, GossipReceiver gossip) {
+                                         std::shared_ptr<PeerNode> node, GossipReceiver gossip,
+                                         ConnectionGuard guard) {
+  const auto opened = std::chrono::steady_clock::now();
+  if (!guard.guards) guard.guards = default_guards();
+  if (guard.conduct_key.empty()) guard.conduct_key = peer_label;
   if (!co_await greet(socket, *node)) co_return;
   co_await node->mark_peer_connected(peer_label, true);
   auto stream = std::make_shared<PeerStream>(std::move(socket));
   auto session = std::make_shared<PeerSession>(PeerSession{peer_label});
   session->id = next_connection_id.fetch_add(1);
-  auto reader = run_peer_reader(stream, node, session);
+  attach_conduct(guard, session->id, stream);
+  auto guards = guard.guards;
+  runtime::spawn_detached(stream->socket().get_executor(),
+                          repeat_hello(stream, node, guards->limits.hello_repeat), "peer hello");
+  auto reader = run_peer_reader(stream, node, session, std::move(guard), opened);
   auto writer = run_peer_writer(stream, std::move(gossip), session->id);
   (void)co_await runtime::wait_first(std::move(reader), std::move(writer));
+  stream->stop_pauses();
+  guards->conduct.detach(session->id);
   co_await node->mark_peer_connected(peer_label, false);
   if (session->greeted) {
     PeerEvent left = PeerLeft{peer_label};

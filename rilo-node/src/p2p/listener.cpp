@@ -22,6 +22,15 @@ bool concerns_one_connection(const boost::system::error_code& error) {
   return error == asio::error::connection_aborted || error == asio::error::connection_reset;
 }
 
+// Runs an admitted inbound connection; its slot is given back when it ends.
+asio::awaitable<void> run_inbound(tcp::socket socket, std::string label,
+                                  std::shared_ptr<PeerNode> node, GossipReceiver gossip,
+                                  ConnectionGuard guard, InboundSlot slot) {
+  (void)slot;
+  co_await handle_peer_stream(std::move(socket), std::move(label), std::move(node),
+                              std::move(gossip), std::move(guard));
+}
+
 }  // namespace
 
 std::string peer_label_of(const tcp::endpoint& endpoint) {
@@ -34,6 +43,8 @@ std::string peer_label_of(const tcp::endpoint& endpoint) {
 asio::awaitable<void> run_p2p_listener(tcp::acceptor& acceptor, std::shared_ptr<PeerNode> node,
                                        ListenerOptions options) {
   const auto executor = co_await asio::this_coro::executor;
+  if (!options.guards) options.guards = make_peer_guards();
+  const auto guards = options.guards;
   while (acceptor.is_open()) {
     const auto connection_strand = asio::make_strand(executor);
     auto [error, socket] =
@@ -47,11 +58,19 @@ asio::awaitable<void> run_p2p_listener(tcp::acceptor& acceptor, std::shared_ptr<
     boost::system::error_code endpoint_error;
     const auto remote = socket.remote_endpoint(endpoint_error);
     if (endpoint_error) continue;  // the peer is already gone
+    std::string address = remote.address().to_string();
+    auto slot = guards->conduct.banned(address) ? std::nullopt : guards->inbound->try_take(address);
+    if (!slot) {
+      boost::system::error_code ignored;
+      socket.close(ignored);
+      continue;
+    }
     auto gossip = node->subscribe_gossip();
     auto connection_executor = socket.get_executor();
     runtime::spawn_detached(
         connection_executor,
-        handle_peer_stream(std::move(socket), peer_label_of(remote), node, std::move(gossip)),
+        run_inbound(std::move(socket), peer_label_of(remote), node, std::move(gossip),
+                    ConnectionGuard{guards, address}, std::move(*slot)),
         "peer connection");
   }
 }

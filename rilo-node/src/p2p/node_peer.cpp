@@ -5,6 +5,7 @@
 
 #include "node/node_log.hpp"
 #include "node/sync_status.hpp"
+#include "p2p/refusal_penalty.hpp"
 
 namespace rilo::p2p {
 
@@ -14,7 +15,8 @@ namespace {
 
 class NodePeer final : public PeerNode {
  public:
-  explicit NodePeer(std::shared_ptr<node::Node> node) : node_(std::move(node)) {}
+  NodePeer(std::shared_ptr<node::Node> node, std::shared_ptr<PeerGuards> guards)
+      : node_(std::move(node)), guards_(std::move(guards)) {}
 
   asio::awaitable<boost::system::error_code> with_chain_tip(ChainAction action) override {
     co_return co_await node_->with_chain_tip(std::move(action));
@@ -57,7 +59,10 @@ class NodePeer final : public PeerNode {
     const auto accepted =
         co_await node_->accept_block(std::move(block), node::BlockSource::Peer, origin);
     OfferOutcome outcome;
-    if (!accepted.ok()) co_return outcome;
+    if (!accepted.ok()) {
+      penalise(origin, block_refusal_points(accepted.error()));
+      co_return outcome;
+    }
     outcome.stored = accepted->stored() ? 1 : 0;
     outcome.kept = accepted->status == node::AcceptStatus::SideBranch;
     if (accepted->status == node::AcceptStatus::UnknownParent) outcome.unknown_parent_at = height;
@@ -65,7 +70,8 @@ class NodePeer final : public PeerNode {
   }
 
   asio::awaitable<void> admit_peer_tx(wire::SignedTransaction tx, GossipOrigin origin) override {
-    (void)co_await node_->submit_tx(std::move(tx), /*announce=*/true, origin);
+    const auto admitted = co_await node_->submit_tx(std::move(tx), /*announce=*/true, origin);
+    if (!admitted.ok()) penalise(origin, tx_refusal_points(admitted.error()));
   }
 
   asio::awaitable<void> mark_peer_connected(std::string label, bool connected) override {
@@ -80,6 +86,7 @@ class NodePeer final : public PeerNode {
     auto& sync = node_->sync_status();
     if (const auto* greeted = std::get_if<PeerGreeted>(&event)) {
       sync.peer_height(greeted->label, greeted->height);
+      if (greeted->repeat) co_return;
     } else if (const auto* left = std::get_if<PeerLeft>(&event)) {
       sync.peer_gone(left->label);
     } else if (const auto* blocks = std::get_if<BlocksFromPeer>(&event)) {
@@ -90,6 +97,10 @@ class NodePeer final : public PeerNode {
   }
 
  private:
+  void penalise(GossipOrigin origin, std::uint32_t points) {
+    if (guards_ && points > 0) guards_->conduct.penalise_origin(origin, points);
+  }
+
   // While behind the best peer, one progress line every few seconds stands for the blocks;
   // once level, each stored block (or batch) gets its own line.
   asio::awaitable<void> note_blocks(const BlocksFromPeer& blocks) {
@@ -108,12 +119,14 @@ class NodePeer final : public PeerNode {
   }
 
   std::shared_ptr<node::Node> node_;
+  std::shared_ptr<PeerGuards> guards_;
 };
 
 }  // namespace
 
-std::shared_ptr<PeerNode> node_peer(std::shared_ptr<node::Node> node) {
-  return std::make_shared<NodePeer>(std::move(node));
+std::shared_ptr<PeerNode> node_peer(std::shared_ptr<node::Node> node,
+                                    std::shared_ptr<PeerGuards> guards) {
+  return std::make_shared<NodePeer>(std::move(node), std::move(guards));
 }
 
 }  // namespace rilo::p2p

@@ -12,6 +12,7 @@ namespace rilo::p2p {
 struct PeerGreeted {
   std::string label;
   std::uint64_t height = 0;
+  bool repeat = false;  // a later greeting on the same connection (not logged)
 };
 // A greeted peer's connection ended.
 struct PeerLeft {

@@ -1,5 +1,6 @@
 #include "rpc/http_server.hpp"
 
+#include <atomic>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -85,8 +86,29 @@ asio::awaitable<void> close_gracefully(beast::tcp_stream& stream) {
   stream.socket().close(ignored);
 }
 
+// One open connection, counted until it is destroyed.
+class ConnectionCount {
+ public:
+  explicit ConnectionCount(std::shared_ptr<std::atomic<std::size_t>> open)
+      : open_(std::move(open)) {
+    open_->fetch_add(1);
+  }
+  ConnectionCount(ConnectionCount&& other) noexcept = default;
+  ConnectionCount(const ConnectionCount&) = delete;
+  ConnectionCount& operator=(const ConnectionCount&) = delete;
+  ConnectionCount& operator=(ConnectionCount&&) = delete;
+  ~ConnectionCount() {
+    if (open_) open_->fetch_sub(1);
+  }
+
+ private:
+  std::shared_ptr<std::atomic<std::size_t>> open_;
+};
+
 asio::awaitable<void> serve_connection(beast::tcp_stream stream,
-                                       std::shared_ptr<const RpcService> service) {
+                                       std::shared_ptr<const RpcService> service,
+                                       ConnectionCount counted) {
+  (void)counted;
   beast::flat_buffer buffer;
   for (;;) {
     http::request_parser<http::string_body> parser;
@@ -129,8 +151,10 @@ asio::awaitable<void> serve_connection(beast::tcp_stream stream,
 }  // namespace
 
 asio::awaitable<void> run_http_server(tcp::acceptor acceptor,
-                                      std::shared_ptr<const RpcService> service) {
+                                      std::shared_ptr<const RpcService> service,
+                                      std::size_t max_connections) {
   auto executor = acceptor.get_executor();
+  auto open = std::make_shared<std::atomic<std::size_t>>(0);
   asio::steady_timer backoff{executor};
   while (acceptor.is_open()) {
     auto [ec, socket] = co_await acceptor.async_accept(asio::make_strand(executor), use_tuple);
@@ -142,10 +166,16 @@ asio::awaitable<void> run_http_server(tcp::acceptor acceptor,
       continue;
     }
     beast::error_code ignored;
+    if (open->load() >= max_connections) {
+      socket.close(ignored);  // its descriptor belongs to the peers and the store
+      continue;
+    }
     socket.set_option(tcp::no_delay(true), ignored);
     auto strand = socket.get_executor();
-    runtime::spawn_detached(strand, serve_connection(beast::tcp_stream(std::move(socket)), service),
-                            "rpc connection");
+    runtime::spawn_detached(
+        strand,
+        serve_connection(beast::tcp_stream(std::move(socket)), service, ConnectionCount(open)),
+        "rpc connection");
   }
 }
 

@@ -68,6 +68,16 @@ TEST(Options, CommandLineTable) {
       {{"--max-reorg-depth", "12"}, [](NodeOptions& o) { o.limits.max_reorg_depth = 12; }, {}},
       {{"--max-reorg-depth", "12", "--max-reorg-depth", "-1"}, [](NodeOptions&) {}, {}},
       {{"--test-no-reorg"}, [](NodeOptions& o) { o.limits.reorganise = false; }, {}},
+      {{"--max-inbound-peers", "3", "--max-peers-per-address", "2", "--peer-ban-score", "0"},
+       [](NodeOptions& o) {
+         o.peer_limits.max_inbound = 3;
+         o.peer_limits.max_per_address = 2;
+         o.peer_limits.ban_score = 0;
+       },
+       {}},
+      {{"--max-inbound-peers", "3", "--max-inbound-peers", "-1", "--peer-ban-score", "4294967296"},
+       [](NodeOptions&) {},
+       {}},
       {{"--mempool-expiry"}, [](NodeOptions&) {}, {"--mempool-expiry"}},
       {{"--mine", "true"}, [](NodeOptions& o) { o.mining = true; }, {"true"}},
       {{"--miner", "--Mine", "--chain-id=5", "--mine=1"},

@@ -32,7 +32,8 @@ struct ConnectionHarness {
   void connect() {
     auto pair = connected_pair(io);
     boost::asio::co_spawn(
-        io, handle_peer_stream(std::move(pair.b), TEST_LABEL, node, node->subscribe_gossip()),
+        io,
+        handle_peer_stream(std::move(pair.b), TEST_LABEL, node, node->subscribe_gossip(), guard),
         [this](std::exception_ptr) { connection_returned = true; });
     peer = RawPeer::start(std::move(pair.a));
   }
@@ -51,6 +52,7 @@ struct ConnectionHarness {
   boost::asio::io_context io;
   std::shared_ptr<FakePeerNode> node;
   std::shared_ptr<RawPeer> peer;
+  ConnectionGuard guard;  // set before connect() to hold the connection to other limits
   bool connection_returned = false;
 };
 

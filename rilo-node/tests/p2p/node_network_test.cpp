@@ -4,6 +4,7 @@
 #include <string>
 
 #include "loopback.hpp"
+#include "p2p/refusal_penalty.hpp"
 #include "p2p_fixtures.hpp"
 #include "peer_node_network.hpp"
 #include "raw_peer.hpp"
@@ -181,20 +182,84 @@ TEST(PeerNetwork, BadInputFromAPeerLeavesTheNodeServing) {
                   // The misbehaving but well-framed connection is still answered too; the
                   // forged blocks' unknown parent may have made the node ask it for blocks.
                   co_await bad->send(get_blocks_message(2));
-                  bool answered = false;
-                  for (int i = 0; i < 4 && !answered; ++i) {
-                    auto m = co_await bad->next();
-                    CO_ASSERT_TRUE(m);
-                    answered = std::holds_alternative<Blocks>(*m);
-                    if (!answered) CO_ASSERT_TRUE(std::holds_alternative<GetBlocks>(*m));
-                  }
-                  EXPECT_TRUE(answered);
+                  EXPECT_TRUE(co_await bad->receives_past_requests<Blocks>());
                   bad->close();
                   good->close();
                 },
                 asio::use_awaitable));
   EXPECT_EQ(a.committed().tip_hash, before.tip_hash);
   EXPECT_EQ(a.pending_count(), 0u);
+}
+
+// What the node refuses for good scores against the connection that delivered it: a block at
+// the next height whose work does not check out, a transaction whose signature does not. At
+// the ban score the connection ends and the address is banned; a side-branch block costs
+// nothing.
+TEST(PeerNetwork, RefusedBlocksAndTransactionsScoreAgainstTheirConnection) {
+  struct Case {
+    const char* what;
+    std::function<P2pMessage(NetworkNode&)> offer;
+    std::uint32_t ban_score;
+    bool banned;
+  };
+  auto next_block = [](NetworkNode& n, bool on_our_tip) {
+    const auto tip = n.committed();
+    auto candidate =
+        tip.build_candidate_block(n.node->miner_address(), {}, tip.recent_timestamps.back() + 1)
+            .value();
+    node::seal_block(candidate.block);
+    if (on_our_tip) {
+      candidate.block.header.reward_pulse = "1";  // the work no longer matches the header
+    } else {
+      candidate.block.header.prev_hash = std::string(64, 'a');  // a block of another branch
+    }
+    return candidate.block;
+  };
+  const std::vector<Case> cases = {
+      {"a block refused for good",
+       [&](NetworkNode& n) { return new_block_message(next_block(n, true)); }, REFUSED_BLOCK_POINTS,
+       true},
+      {"a side-branch block",
+       [&](NetworkNode& n) { return new_block_message(next_block(n, false)); },
+       REFUSED_BLOCK_POINTS, false},
+      {"a transaction with a broken signature",
+       [](NetworkNode& n) {
+         auto tx = node::testing::signed_transfer(n.node->node_key(), 0,
+                                                  node::testing::test_key(3).address, 5);
+         tx.signature_hex[10] = tx.signature_hex[10] == '0' ? '1' : '0';
+         return new_tx_message(std::move(tx));
+       },
+       REFUSED_TX_POINTS, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    NetworkNode a(CHAIN, true, 1);
+    a.build_chain(2);
+    PeerLimits limits;
+    limits.ban_score = c.ban_score;
+    auto guards = make_peer_guards(limits);
+    a.listen(0, guards);
+    auto strand = asio::make_strand(a.rt.executor());
+    auto peer = connect_raw_peer(a, strand);
+    const P2pMessage offer = c.offer(a);
+    runtime::testing::run_bounded(
+        a.rt, asio::co_spawn(
+                  strand,
+                  [&]() -> asio::awaitable<void> {
+                    CO_ASSERT_TRUE(co_await peer->receives<Hello>());
+                    co_await peer->send(offer);
+                    co_await peer->send(get_blocks_message(0));
+                    if (c.banned) {
+                      EXPECT_TRUE(co_await peer->closed_within());
+                    } else {
+                      EXPECT_TRUE(co_await peer->receives_past_requests<Blocks>());
+                    }
+                    peer->close();
+                  },
+                  asio::use_awaitable));
+    EXPECT_EQ(guards->conduct.banned("127.0.0.1"), c.banned);
+    EXPECT_EQ(a.committed().height, 2u);
+  }
 }
 
 }  // namespace

@@ -38,13 +38,18 @@ struct NetworkNode {
     redial.keep_dialling = [this] { return dialling.load(); };
   }
 
-  // Starts the listener on `port` (0: any free port).
-  void listen(unsigned short port = 0) {
+  // Starts the listener on `port` (0: any free port); with guards, the node's binding scores
+  // what peers deliver against them too.
+  void listen(unsigned short port = 0, std::shared_ptr<PeerGuards> guards = nullptr) {
     acceptor.open(tcp::v4());
     acceptor.set_option(tcp::acceptor::reuse_address(true));
     acceptor.bind(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     acceptor.listen();
-    asio::co_spawn(rt.executor(), run_p2p_listener(acceptor, peer), asio::detached);
+    ListenerOptions options;
+    if (guards) peer = node_peer(node, guards);
+    options.guards = std::move(guards);
+    asio::co_spawn(rt.executor(), run_p2p_listener(acceptor, peer, std::move(options)),
+                   asio::detached);
   }
   std::string address() const {
     return "127.0.0.1:" + std::to_string(acceptor.local_endpoint().port());

@@ -98,6 +98,22 @@ class RawPeer : public std::enable_shared_from_this<RawPeer> {
     co_return m.has_value();
   }
 
+  // Whether a message of kind T is among the next `within`, passing over the node's own
+  // "GetBlocks" requests (it pulls from a peer that offered it blocks it could not place).
+  template <typename T>
+  boost::asio::awaitable<bool> receives_past_requests(int within = 4, ms limit = ms(5000)) {
+    for (int i = 0; i < within; ++i) {
+      auto m = co_await next(limit);
+      if (!m) co_return false;
+      if (std::holds_alternative<T>(*m)) co_return true;
+      if (!std::holds_alternative<GetBlocks>(*m)) {
+        ADD_FAILURE() << "unexpected " << write_message(*m);
+        co_return false;
+      }
+    }
+    co_return false;
+  }
+
   // True when nothing arrives for `quiet` (the stream may stay open).
   boost::asio::awaitable<bool> silent_for(ms quiet) {
     auto m = co_await next(quiet);

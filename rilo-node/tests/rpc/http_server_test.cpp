@@ -30,10 +30,12 @@ class HttpServer : public ::testing::Test {
     endpoint_ = acceptor.local_endpoint();
     asio::co_spawn(io_,
                    run_http_server(std::move(acceptor),
-                                   std::make_shared<const RpcService>(testing::fake_service())),
+                                   std::make_shared<const RpcService>(testing::fake_service()),
+                                   max_connections()),
                    asio::detached);
     for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { io_.run(); });
   }
+  virtual std::size_t max_connections() const { return DEFAULT_MAX_CONNECTIONS; }
   void TearDown() override {
     io_.stop();
     for (auto& t : threads_) t.join();
@@ -165,6 +167,50 @@ TEST_F(HttpServer, GarbageAndOversizedHeadersCloseOnlyTheirConnection) {
   }
   tcp::socket socket = connect();
   EXPECT_EQ(exchange(socket, post_rpc(R"({"method":"echo"})")).result_int(), 200u);
+}
+
+}  // namespace
+}  // namespace rilo::rpc
+
+namespace rilo::rpc {
+namespace {
+
+class HttpServerWithTwoConnections : public HttpServer {
+ protected:
+  std::size_t max_connections() const override { return 2; }
+};
+
+// Past the cap a connection is closed at once; the open ones are served, and a closed one
+// frees its place.
+TEST_F(HttpServerWithTwoConnections, ClosesTheConnectionPastItsCap) {
+  tcp::socket first = connect();
+  tcp::socket second = connect();
+  EXPECT_EQ(exchange(first, post_rpc(R"({"method":"echo","params":1})")).result_int(), 200u);
+  EXPECT_EQ(exchange(second, post_rpc(R"({"method":"echo","params":2})")).result_int(), 200u);
+  tcp::socket third = connect();
+  std::array<char, 1> byte{};
+  boost::system::error_code error;
+  asio::read(third, asio::buffer(byte), error);
+  EXPECT_TRUE(error == asio::error::eof || error == asio::error::connection_reset)
+      << error.message();
+  first.close();
+  // The server notices the close on its next read; give it a few tries.
+  bool served = false;
+  for (int attempt = 0; attempt < 50 && !served; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    tcp::socket again = connect();
+    boost::system::error_code write_error;
+    auto req = post_rpc(R"({"method":"echo","params":3})");
+    req.prepare_payload();
+    http::write(again, req, write_error);
+    boost::beast::flat_buffer buffer;
+    http::response<http::string_body> res;
+    boost::system::error_code read_error;
+    http::read(again, buffer, res, read_error);
+    served = !write_error && !read_error && res.result_int() == 200u;
+  }
+  EXPECT_TRUE(served);
+  EXPECT_EQ(exchange(second, post_rpc(R"({"method":"echo","params":4})")).result_int(), 200u);
 }
 
 }  // namespace

@@ -58,11 +58,12 @@ export function frame(payload) {
   return Buffer.concat([head, body]);
 }
 
-// Opens a TCP connection to 127.0.0.1:port; resolves with the socket once connected.
-// Errors after connecting are swallowed (the far side may close at any time).
-export function connect(port, timeoutMs = 10000) {
+// Opens a TCP connection to 127.0.0.1:port (from `localAddress`, another 127.x address, when
+// given); resolves with the socket once connected. Errors after connecting are swallowed (the
+// far side may close at any time).
+export function connect(port, timeoutMs = 10000, localAddress = undefined) {
   return new Promise((resolve, reject) => {
-    const socket = net.connect({ host: '127.0.0.1', port });
+    const socket = net.connect({ host: '127.0.0.1', port, localAddress });
     const timer = setTimeout(() => {
       socket.destroy();
       reject(new Error(`connect to ${port} timed out`));
