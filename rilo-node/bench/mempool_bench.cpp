@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "funded_ledger.hpp"
 #include "node/miner.hpp"
 #include "node/node.hpp"
 #include "rilo/crypto/keys.hpp"
@@ -27,7 +28,7 @@ namespace {
 
 using namespace rilo;
 
-constexpr std::uint64_t CHAIN_ID = 7;
+constexpr std::uint64_t CHAIN_ID = bench::LEDGER_CHAIN_ID;
 constexpr std::size_t MAX_PENDING = 5000;
 constexpr std::size_t MAX_MEASURED = 200;
 
@@ -45,14 +46,7 @@ const std::vector<wire::SignedTransaction>& transfers() {
     const auto recipient = crypto::generate_keypair_from_seed({}).value().address;
     std::vector<wire::SignedTransaction> out;
     for (std::uint64_t nonce = 0; nonce < MAX_PENDING + MAX_MEASURED; ++nonce) {
-      wire::SignedTransaction tx;
-      tx.chain_id = CHAIN_ID;
-      tx.nonce = nonce;
-      tx.payload = wire::Transfer{key.address, recipient, "1", "100000000"};
-      tx.public_key_hex = wire::to_hex(key.public_key);
-      auto preimage = wire::signing_preimage(tx).value();
-      tx.signature_hex = wire::to_hex(crypto::sign_message(preimage, key.secret_key).value());
-      out.push_back(std::move(tx));
+      out.push_back(bench::signed_transfer(key, nonce, recipient));
     }
     return out;
   }();
@@ -65,7 +59,11 @@ struct BenchNode {
     dir = std::filesystem::temp_directory_path() /
           ("rilo-mempool-bench-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(dir);
-    instance = node::Node::create({dir.string(), CHAIN_ID, seed_hex(), {}, true, false}).value();
+    // Every pending transfer comes from the one genesis key: no cap per sender here.
+    node::NodeLimits limits;
+    limits.max_pending_per_sender = MAX_PENDING + MAX_MEASURED;
+    instance =
+        node::Node::create({dir.string(), CHAIN_ID, seed_hex(), {}, true, false, limits}).value();
     rt.start();
   }
   ~BenchNode() {

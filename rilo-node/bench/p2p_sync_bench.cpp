@@ -1,8 +1,9 @@
 // Synchronising a chain between two nodes over loopback: a fresh node pulls 1,000 blocks of
 // 20 transfers each from a peer (GetBlocks / Blocks exchanges, every block applied with its
 // signatures checked and stored). Reported: blocks and transactions per second, and beside
-// them the time that verifying the same 20,000 signatures takes on its own (the baseline that
-// bounds how fast synchronisation can be).
+// them the time that verifying the same 20,000 signatures takes on its own, one after another.
+// The same again with the fresh node's parallel verification off (signatures checked one by
+// one under the chain lock), the baseline.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "funded_ledger.hpp"
 #include "node/miner.hpp"
 #include "node/node.hpp"
 #include "p2p/bootnodes.hpp"
@@ -34,7 +36,7 @@ using namespace rilo;
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
-constexpr std::uint64_t CHAIN_ID = 7;
+constexpr std::uint64_t CHAIN_ID = bench::LEDGER_CHAIN_ID;
 constexpr std::uint64_t BLOCKS = 1000;
 constexpr std::size_t TXS_PER_BLOCK = 20;
 
@@ -69,18 +71,6 @@ struct BenchNode {
   runtime::Runtime rt{2};
 };
 
-wire::SignedTransaction transfer(const crypto::KeyPair& key, std::uint64_t nonce,
-                                 const std::string& to) {
-  wire::SignedTransaction tx;
-  tx.chain_id = CHAIN_ID;
-  tx.nonce = nonce;
-  tx.payload = wire::Transfer{key.address, to, "1", "100000000"};
-  tx.public_key_hex = wire::to_hex(key.public_key);
-  auto preimage = wire::signing_preimage(tx).value();
-  tx.signature_hex = wire::to_hex(crypto::sign_message(preimage, key.secret_key).value());
-  return tx;
-}
-
 // The source node, with its chain built once for the whole run; every transaction is kept for
 // the verification baseline.
 struct Source {
@@ -95,7 +85,7 @@ struct Source {
     for (std::uint64_t i = 0; i < BLOCKS; ++i) {
       std::vector<wire::SignedTransaction> block_txs;
       for (std::size_t t = 0; t < TXS_PER_BLOCK; ++t)
-        block_txs.push_back(transfer(node.instance->node_key(), nonce++, recipient));
+        block_txs.push_back(bench::signed_transfer(node.instance->node_key(), nonce++, recipient));
       txs.insert(txs.end(), block_txs.begin(), block_txs.end());
       auto candidate = state
                            .build_candidate_block(node.instance->miner_address(),
@@ -122,11 +112,12 @@ Source& source() {
   return s;
 }
 
-void BM_SyncChainOverLoopback(benchmark::State& st) {
+void sync_chain(benchmark::State& st, bool parallel_verification) {
   auto& src = source();
   double seconds = 0;
   for (auto _ : st) {
     BenchNode fresh(false);
+    fresh.instance->set_parallel_verification(parallel_verification);
     std::atomic<bool> dialling{true};
     p2p::BootnodeOptions options;
     options.keep_dialling = [&] { return dialling.load(); };
@@ -158,6 +149,17 @@ void BM_SyncChainOverLoopback(benchmark::State& st) {
   st.counters["sig_verify_s"] = benchmark::Counter(verify);
   st.counters["sig_verify_share"] = benchmark::Counter(verify / seconds);
 }
+
+void BM_SyncChainOverLoopback(benchmark::State& st) {
+  sync_chain(st, true);
+}
+void BM_SyncChainOverLoopbackSerialVerify(benchmark::State& st) {
+  sync_chain(st, false);
+}
 BENCHMARK(BM_SyncChainOverLoopback)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SyncChainOverLoopbackSerialVerify)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <span>
 
 #include "node/block_precheck.hpp"
 #include "node/miner.hpp"
@@ -231,6 +232,7 @@ asio::awaitable<Result<std::string, std::string>> Node::submit_tx(wire::SignedTr
   std::optional<wire::SignedTransaction> announcement;
   if (announce) announcement = tx;
 
+  if (parallel_verification_) co_await verifier_.preverify(std::span(&tx, 1), signatures_);
   if (auto refused = co_await prepare_close(tx)) co_return make_err(std::move(*refused));
   {
     auto chain = co_await locks_.chain();
@@ -285,6 +287,7 @@ void Node::forget(PersistentChain& store, const std::vector<std::string>& hashes
 
 asio::awaitable<AcceptOutcome> Node::accept_block(state::Block block, BlockSource source,
                                                   GossipOrigin origin) {
+  if (parallel_verification_) co_await verifier_.preverify(std::span(&block, 1), signatures_);
   auto outcome = co_await store_block(block, source);
   if (stored(outcome)) gossip_.send(OutboundGossip(std::move(block), origin));
   co_return outcome;
@@ -343,6 +346,7 @@ asio::awaitable<AcceptRun> Node::accept_blocks(std::vector<state::Block> blocks,
   std::stable_sort(blocks.begin(), blocks.end(), [](const state::Block& a, const state::Block& b) {
     return a.header.height < b.header.height;
   });
+  if (parallel_verification_) co_await verifier_.preverify(std::span(blocks), signatures_);
   AcceptRun run;
   std::optional<state::Block> newest_stored;
   auto note_stored = [&](const state::Block& block) {

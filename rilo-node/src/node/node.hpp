@@ -25,6 +25,7 @@
 #include "node/limits.hpp"
 #include "node/lock_order.hpp"
 #include "node/metrics.hpp"
+#include "node/parallel_verifier.hpp"
 #include "node/search_interrupt.hpp"
 #include "node/signature_cache.hpp"
 #include "node/sync_status.hpp"
@@ -149,6 +150,10 @@ class Node {
   // unix_time_now). Set before the node is shared.
   void set_clock_for_tests(std::function<std::uint64_t()> clock) { clock_ = std::move(clock); }
   const NodeLimits& limits() const { return limits_; }
+  // Whether admission and acceptance check signatures on the verifier's workers before taking
+  // any lock (default on). Off, apply_tx checks them one by one under the chain lock: the
+  // same answers, the benchmarks' baseline.
+  void set_parallel_verification(bool enabled) { parallel_verification_.store(enabled); }
 
   // Fixed after creation: the node's own key (faucet payments), the address its blocks
   // credit (taken as given, not validated) and whether it mines.
@@ -325,6 +330,8 @@ class Node {
   NodeLocks locks_;
   runtime::Broadcast<OutboundGossip> gossip_{GOSSIP_CAPACITY};
   SignatureCache signatures_;
+  ParallelVerifier verifier_;
+  std::atomic<bool> parallel_verification_{true};
   HashChainCache chains_;
   SearchInterrupt search_interrupt_;
   std::atomic<bool> sync_round_finished_{false};

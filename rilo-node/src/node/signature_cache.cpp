@@ -71,4 +71,9 @@ void SignatureCache::set_enabled(bool enabled) {
   }
 }
 
+bool SignatureCache::enabled() const {
+  std::lock_guard lock(mutex_);
+  return enabled_;
+}
+
 }  // namespace rilo::node

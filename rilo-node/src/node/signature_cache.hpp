@@ -33,6 +33,7 @@ class SignatureCache final : public state::SignatureVerifier {
   std::size_t size() const;
   // A disabled cache verifies every time and records nothing (benchmark baselines).
   void set_enabled(bool enabled);
+  bool enabled() const;
 
  private:
   bool contains(const Hash32& key) const;

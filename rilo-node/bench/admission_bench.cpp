@@ -1,0 +1,100 @@
+// Admission under load: 64 concurrent clients, each with its own funded sender, submit valid
+// transfers one after another (as wallets over JSON-RPC would, announced on the gossip
+// channel) to a node that already holds 1,000 pending transactions from 50 other senders.
+// Signatures checked one by one by apply_tx under the chain lock (serial, the baseline)
+// against checked on the verifier's workers before any lock (parallel). Each iteration is a
+// fresh node on a copy of the same stored ledger; the runtime has one thread per processor.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <chrono>
+#include <future>
+
+#include "funded_ledger.hpp"
+
+namespace {
+
+using namespace rilo;
+namespace asio = boost::asio;
+
+constexpr std::size_t CLIENTS = 64;
+constexpr std::size_t TXS_PER_CLIENT = 20;
+constexpr std::size_t PREFILL_SENDERS = 50;
+constexpr std::size_t PREFILL_PER_SENDER = 20;  // 1,000 pending, under the per-sender cap
+
+struct Fixture {
+  Fixture() : ledger(PREFILL_SENDERS + CLIENTS, 1000) {
+    const std::size_t prefill = PREFILL_SENDERS * PREFILL_PER_SENDER;
+    pending.resize(prefill);
+    bench::for_each_parallel(prefill, [&](std::size_t i) {
+      pending[i] = bench::signed_transfer(ledger.keys[i % PREFILL_SENDERS], i / PREFILL_SENDERS,
+                                          ledger.miner);
+    });
+    clients.assign(CLIENTS, std::vector<wire::SignedTransaction>(TXS_PER_CLIENT));
+    bench::for_each_parallel(CLIENTS * TXS_PER_CLIENT, [&](std::size_t i) {
+      const std::size_t client = i / TXS_PER_CLIENT, nonce = i % TXS_PER_CLIENT;
+      clients[client][nonce] =
+          bench::signed_transfer(ledger.keys[PREFILL_SENDERS + client], nonce, ledger.miner);
+    });
+  }
+
+  bench::FundedLedger ledger;
+  std::vector<wire::SignedTransaction> pending;               // admitted before the clock starts
+  std::vector<std::vector<wire::SignedTransaction>> clients;  // each in nonce order
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+asio::awaitable<void> client(node::Node& node, const std::vector<wire::SignedTransaction>& txs,
+                             std::atomic<std::size_t>& admitted) {
+  for (const auto& tx : txs) {
+    if ((co_await node.submit_tx(tx, true)).ok()) ++admitted;
+  }
+}
+
+void BM_ConcurrentAdmission(benchmark::State& st) {
+  const bool parallel = st.range(0) != 0;
+  Fixture& f = fixture();
+  std::size_t total = 0;
+  double seconds = 0;
+  for (auto _ : st) {
+    bench::LedgerNode node(f.ledger, 0);
+    for (const auto& tx : f.pending) {
+      if (!runtime::block_on(node.rt.executor(), node.instance->submit_tx(tx, false)).ok())
+        st.SkipWithError("prefill refused");
+    }
+    node.instance->set_parallel_verification(parallel);
+
+    std::atomic<std::size_t> admitted{0}, finished{0};
+    std::promise<void> all_done;
+    const auto begin = std::chrono::steady_clock::now();
+    for (const auto& txs : f.clients) {
+      asio::co_spawn(node.rt.executor(), client(*node.instance, txs, admitted),
+                     [&](const std::exception_ptr&) {
+                       if (++finished == CLIENTS) all_done.set_value();
+                     });
+    }
+    all_done.get_future().wait();
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    st.SetIterationTime(elapsed);
+    if (admitted != CLIENTS * TXS_PER_CLIENT) st.SkipWithError("a client transfer was refused");
+    total += admitted;
+    seconds += elapsed;
+  }
+  st.counters["admitted_per_s"] = benchmark::Counter(static_cast<double>(total) / seconds);
+}
+BENCHMARK(BM_ConcurrentAdmission)
+    ->ArgName("parallel")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../support/test_node.hpp"
+#include "node/parallel_verifier.hpp"
+#include "rilo/state/chain_state_json.hpp"
+#include "runtime/task.hpp"
+
+namespace rilo::node {
+namespace {
+
+using testing::hash_of;
+using testing::next_block;
+using testing::NodeFixture;
+using testing::signed_transfer;
+using testing::test_key;
+
+// The genesis key pays test_key(1) with consecutive nonces from `first`.
+std::vector<wire::SignedTransaction> transfers(std::size_t n, std::uint64_t first = 0) {
+  std::vector<wire::SignedTransaction> txs;
+  for (std::size_t i = 0; i < n; ++i)
+    txs.push_back(signed_transfer(test_key(0), first + i, test_key(1).address, 1000 + i));
+  return txs;
+}
+
+wire::SignedTransaction with_bad_signature(wire::SignedTransaction tx) {
+  Bytes signature = wire::decode_hex(tx.signature_hex).value();
+  signature[signature.size() / 2] ^= 0x01;
+  tx.signature_hex = wire::to_hex(signature);
+  return tx;
+}
+
+// The same preimage signed by `other`'s secret key, still carrying the sender's public key.
+wire::SignedTransaction signed_by_other_key(wire::SignedTransaction tx,
+                                            const crypto::KeyPair& other) {
+  const Bytes preimage = wire::signing_preimage(tx).value();
+  tx.signature_hex = wire::to_hex(crypto::sign_message(preimage, other.secret_key).value());
+  return tx;
+}
+
+// A correct signature by `other` with `other`'s key: it verifies, but not for the sender.
+wire::SignedTransaction signed_wholly_by(wire::SignedTransaction tx, const crypto::KeyPair& other) {
+  tx.public_key_hex = wire::to_hex(other.public_key);
+  return signed_by_other_key(std::move(tx), other);
+}
+
+// `block` with its transactions replaced: tx_root recomputed and mined again, so the block
+// reaches apply_block and is judged by its transactions.
+state::Block with_txs(state::Block block, std::vector<wire::SignedTransaction> txs) {
+  block.txs = std::move(txs);
+  block.header.tx_root = state::ChainState::compute_tx_root(block.txs).value();
+  return ::rilo::testing::mined(std::move(block));
+}
+
+std::string outcome_text(const AcceptOutcome& outcome) {
+  if (!outcome.ok()) return "refused: " + outcome.error();
+  return "status " + std::to_string(static_cast<int>(outcome->status)) + " " +
+         outcome->former_refusal;
+}
+
+// A serial node (signatures checked by apply_tx under the lock) and a parallel one, both on
+// the same genesis.
+struct NodePair {
+  NodePair() { serial->set_parallel_verification(false); }
+  NodeFixture serial;
+  NodeFixture parallel;
+
+  void expect_same_state(const std::string& label) {
+    EXPECT_EQ(state::to_json(serial.committed()), state::to_json(parallel.committed())) << label;
+    EXPECT_EQ(serial.run(serial->block_at(1)), parallel.run(parallel->block_at(1))) << label;
+  }
+};
+
+TEST(ParallelVerification, BlocksGiveTheSameOutcomesAndStatesAsSerialVerification) {
+  const auto good = transfers(5);
+  const auto template_block = next_block(NodeFixture().committed(), test_key(0).address, good);
+  ASSERT_EQ(template_block.txs.size(), 5u);
+
+  auto replaced = [&](std::size_t at, wire::SignedTransaction tx) {
+    auto txs = good;
+    txs[at] = std::move(tx);
+    return txs;
+  };
+  struct Case {
+    const char* name;
+    std::vector<wire::SignedTransaction> txs;
+    bool stored;
+  };
+  const Case cases[] = {
+      {"all good", good, true},
+      {"bad signature first", replaced(0, with_bad_signature(good[0])), false},
+      {"bad signature in the middle", replaced(2, with_bad_signature(good[2])), false},
+      {"bad signature last", replaced(4, with_bad_signature(good[4])), false},
+      {"the same transaction twice", {good[0], good[1], good[1], good[2]}, false},
+      {"signed with another key's secret", replaced(3, signed_by_other_key(good[3], test_key(2))),
+       false},
+      {"signature valid only for another sender",
+       replaced(1, signed_wholly_by(good[1], test_key(2))), false},
+  };
+  for (const Case& c : cases) {
+    NodePair nodes;
+    const state::Block block = with_txs(template_block, c.txs);
+    const std::string serial = outcome_text(nodes.serial.accept(block));
+    const std::string parallel = outcome_text(nodes.parallel.accept(block));
+    EXPECT_EQ(serial, parallel) << c.name;
+    EXPECT_EQ(serial == outcome_text(Accepted{AcceptStatus::Stored, {}}), c.stored)
+        << c.name << ": " << serial;
+    nodes.expect_same_state(c.name);
+  }
+}
+
+TEST(ParallelVerification, RunsOfBlocksStoreTheSameBlocksAsSerialVerification) {
+  NodePair nodes;
+  const state::ChainState genesis = nodes.serial.committed();
+  state::ChainState after_first = genesis;
+  const state::Block first = next_block(genesis, test_key(0).address, transfers(3));
+  ASSERT_TRUE(after_first.apply_block(first).ok());
+  const state::Block second = next_block(after_first, test_key(0).address, transfers(3, 3));
+  state::ChainState after_second = after_first;
+  ASSERT_TRUE(after_second.apply_block(second).ok());
+  const state::Block third = next_block(after_second, test_key(0).address, transfers(2, 6));
+
+  // The second block carries one bad signature: the first is stored, the rest refused, and
+  // the third (built on the good second) cannot follow.
+  auto bad_txs = second.txs;
+  bad_txs[1] = with_bad_signature(bad_txs[1]);
+  const std::vector<state::Block> run = {third, with_txs(second, bad_txs), first};
+  EXPECT_EQ(nodes.serial.run(nodes.serial->accept_blocks(run)).stored, 1u);
+  EXPECT_EQ(nodes.parallel.run(nodes.parallel->accept_blocks(run)).stored, 1u);
+  nodes.expect_same_state("bad run");
+
+  // The good second and third then follow on both.
+  const std::vector<state::Block> rest = {second, third};
+  EXPECT_EQ(nodes.serial.run(nodes.serial->accept_blocks(rest)).stored, 2u);
+  EXPECT_EQ(nodes.parallel.run(nodes.parallel->accept_blocks(rest)).stored, 2u);
+  nodes.expect_same_state("good run");
+  EXPECT_EQ(state::to_json(nodes.parallel.committed()), state::to_json(nodes.serial.committed()));
+}
+
+TEST(ParallelVerification, AdmissionAnswersAsSerialVerification) {
+  NodePair nodes;
+  const auto good = transfers(3);
+  const std::vector<wire::SignedTransaction> offered = {
+      good[0],
+      with_bad_signature(good[1]),
+      signed_by_other_key(good[1], test_key(2)),
+      signed_wholly_by(good[1], test_key(2)),
+      good[1],
+      good[1],  // a repeat: answered with its hash
+      good[2],
+  };
+  for (const auto& tx : offered) {
+    const auto serial = nodes.serial.submit(tx, false);
+    const auto parallel = nodes.parallel.submit(tx, false);
+    ASSERT_EQ(serial.ok(), parallel.ok()) << hash_of(tx);
+    EXPECT_EQ(serial.ok() ? serial.value() : serial.error(),
+              parallel.ok() ? parallel.value() : parallel.error());
+  }
+  EXPECT_EQ(nodes.serial.pending(), nodes.parallel.pending());
+  EXPECT_EQ(nodes.parallel.pending().size(), 3u);
+}
+
+TEST(ParallelVerifier, CachesExactlyTheSignaturesApplyTxWouldAccept) {
+  ParallelVerifier verifier(3);
+  SignatureCache cache;
+  const auto good = transfers(6);
+  std::vector<wire::SignedTransaction> txs = good;
+  txs[5] = with_bad_signature(good[5]);  // last: every good one before it is handed out
+  NodeFixture node;
+  node.run(verifier.preverify(std::span(txs), cache));
+  EXPECT_EQ(cache.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    const auto claim = signature_claim(good[i]).value();
+    EXPECT_TRUE(cache.verify(claim.message, claim.signature, claim.public_key));
+  }
+  EXPECT_EQ(cache.size(), 5u);  // every good one was found, none added again
+
+  auto unreadable = good[0];
+  unreadable.signature_hex += "0";  // odd length: apply_tx refuses it before any signature
+  EXPECT_FALSE(signature_claim(unreadable).has_value());
+  node.run(verifier.preverify(std::span(&unreadable, 1), cache));
+  EXPECT_EQ(cache.size(), 5u);
+}
+
+// Many small batches at once on a multi-threaded runtime: a caller may be resumed on another
+// thread while its batch is still being handed out (run under the sanitizers too). Unreadable
+// transactions make the workers' part nearly free, so that window is hit often.
+TEST(ParallelVerifier, ManyConcurrentCallersAllFinish) {
+  ParallelVerifier verifier(4);
+  SignatureCache cache;
+  auto txs = transfers(3);
+  for (auto& tx : txs) tx.public_key_hex = "0";
+  runtime::Runtime rt{4};
+  rt.start();
+  std::atomic<int> finished{0};
+  auto caller = [&]() -> boost::asio::awaitable<void> {
+    for (int round = 0; round < 100; ++round) co_await verifier.preverify(std::span(txs), cache);
+    ++finished;
+  };
+  constexpr int CALLERS = 32;
+  for (int c = 0; c < CALLERS; ++c) runtime::spawn_detached(rt.executor(), caller());
+  for (int wait = 0; wait < 6000 && finished < CALLERS; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(finished.load(), CALLERS);
+  EXPECT_EQ(cache.size(), 0u);
+  rt.stop();
+}
+
+}  // namespace
+}  // namespace rilo::node
