@@ -23,6 +23,9 @@ struct NodeLimits {
   std::size_t max_pending_per_sender = 64;
   // Seconds a transaction may stay pending before it is dropped.
   std::uint64_t mempool_expiry_secs = 24 * 60 * 60;
+  // Whether blocks and transactions taken from peers are passed on to the other peers; off
+  // only in tests that need a node which announces nothing but its own.
+  bool relay = true;
 
   bool operator==(const NodeLimits&) const = default;
 };

@@ -217,7 +217,7 @@ asio::awaitable<Result<std::string, std::string>> Node::submit_tx(wire::SignedTr
   if (!hash.ok()) co_return make_err(hash.error().display());
   std::string hash_hex = std::move(hash).value();
   std::optional<wire::SignedTransaction> announcement;
-  if (announce) announcement = tx;
+  if (announce && relays(origin)) announcement = tx;
 
   if (auto refused = co_await prepare_close(tx)) co_return make_err(std::move(*refused));
   {
@@ -274,7 +274,9 @@ void Node::forget(PersistentChain& store, const std::vector<std::string>& hashes
 asio::awaitable<AcceptOutcome> Node::accept_block(state::Block block, BlockSource source,
                                                   GossipOrigin origin) {
   auto outcome = co_await store_block(block, source);
-  if (outcome.ok() && outcome.value()) gossip_.send(OutboundGossip(std::move(block), origin));
+  if (outcome.ok() && outcome.value() && relays(origin)) {
+    gossip_.send(OutboundGossip(std::move(block), origin));
+  }
   co_return outcome;
 }
 
@@ -322,7 +324,9 @@ asio::awaitable<std::uint64_t> Node::accept_blocks(std::vector<state::Block> blo
     ++stored;
     highest_stored = std::move(block);
   }
-  if (highest_stored) gossip_.send(OutboundGossip(std::move(*highest_stored), origin));
+  if (highest_stored && relays(origin)) {
+    gossip_.send(OutboundGossip(std::move(*highest_stored), origin));
+  }
   co_return stored;
 }
 

@@ -228,6 +228,9 @@ class Node {
   // The chain half of store_block: stored (true), ignored (false) or the refusal text.
   boost::asio::awaitable<AcceptOutcome> apply_to_chain(const state::Block& block);
   std::uint64_t now() const { return clock_(); }
+  // Whether an item arriving from `origin` may go on the gossip channel: the node's own
+  // always, a peer's only while limits().relay is on.
+  bool relays(GossipOrigin origin) const { return origin == OWN_ORIGIN || limits_.relay; }
   // Before a close is admitted: its precheck on the trial view, the steps limit, then its
   // chain verified into the cache outside every lock. The refusal text, or nothing.
   boost::asio::awaitable<std::optional<std::string>> prepare_close(
