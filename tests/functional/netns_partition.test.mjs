@@ -1,0 +1,96 @@
+// Eight nodes on one bridge, a miner in each half, split for 60 s and then joined again: the
+// half whose miner is faster builds the heavier chain, every node is on its tip soon after
+// the split heals, and a payment mined only in the lighter half's lost blocks goes back to
+// a mempool and is mined again on the winning chain. The healing time is shown.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { TestNet, chainInfos, netnsUnavailable, since } from './netns.mjs';
+import { waitFor } from './node_harness.mjs';
+import { Wallet } from './wallet.mjs';
+
+const skip = netnsUnavailable();
+const COUNT = 8;
+const PARTITION_MS = 60000;
+const HEAL_LIMIT_MS = 30000;
+
+// Polls until every node reports the same tip; returns their chain infos.
+async function commonTip(nodes, what, timeoutMs) {
+  return waitFor(what, async () => {
+    const infos = await chainInfos(nodes);
+    return new Set(infos.map((i) => i.tipHash)).size === 1 ? infos : null;
+  }, { timeoutMs, intervalMs: 50 });
+}
+
+function confirmed(node, txHash, timeoutMs) {
+  return waitFor(`${txHash} confirmed`, async () => {
+    const r = await node.result('rilo_getTx', { txHash });
+    return r.confirmed ? r : null;
+  }, { timeoutMs, intervalMs: 100 });
+}
+
+describe('a network split in two and joined again', { skip: skip ?? false }, () => {
+  let net;
+  let hosts;
+  let nodes;
+  before(async () => {
+    net = new TestNet('part', 3);
+    hosts = net.addHosts(COUNT);
+    net.bridge(hosts);
+    // Node i dials i-1 and i-2: several links inside each half and three across the split.
+    // The heavier half's miner (node 0) mines a block a second, the lighter one's (node 4)
+    // one every four seconds.
+    const args = (i) => {
+      const dial = hosts.slice(Math.max(0, i - 2), i).map((h) => h.p2pAddress);
+      const mine = i === 0 ? ['--mine', '--block-pace', '1'] : i === COUNT / 2 ? ['--mine', '--block-pace', '4'] : [];
+      return [...mine, ...(dial.length ? ['--bootnodes', dial.join(',')] : [])];
+    };
+    nodes = [await hosts[0].startNode({ args: args(0) })];
+    nodes.push(...await Promise.all(hosts.slice(1).map((h, k) => h.startNode({ args: args(k + 1) }))));
+  });
+  after(() => net?.close());
+
+  test('every node ends on the heavier tip, and the lighter half\'s payment is mined again', async (t) => {
+    const heavy = nodes.slice(0, COUNT / 2);
+    const light = nodes.slice(COUNT / 2);
+    const payer = Wallet.fromByte(0x81);
+    const payee = Wallet.fromByte(0x82);
+    const funding = await nodes[0].result('rilo_faucet', { address: payer.address });
+    await Promise.all(nodes.map((n) => confirmed(n, funding.txHash, 60000)));
+    await commonTip(nodes, 'one tip before the split', 60000);
+
+    net.partition(hosts.slice(0, COUNT / 2), hosts.slice(COUNT / 2));
+    const split = Date.now();
+    const pay = payer.transfer({ nonce: 0, to: payee.address, amount: 5555 });
+    assert.equal((await light[1].result('rilo_submitTx', pay.tx)).txHash, pay.hash);
+    const minedLight = await confirmed(light[1], pay.hash, 30000);
+    const lightBlock = await light[1].result('rilo_getBlock', { height: minedLight.blockHeight });
+    await new Promise((r) => setTimeout(r, Math.max(0, PARTITION_MS - since(split))));
+
+    const [heavyInfo, lightInfo] = await chainInfos([nodes[0], nodes[COUNT / 2]]);
+    assert.ok(BigInt(heavyInfo.totalWork) > BigInt(lightInfo.totalWork),
+      `the faster half should be heavier: ${heavyInfo.totalWork} vs ${lightInfo.totalWork}`);
+    t.diagnostic(`after the split: heavier half at height ${heavyInfo.height}, lighter at ${lightInfo.height}`);
+    const heavyTipAtHeal = heavyInfo.tipHash;
+    net.heal();
+    const healed = Date.now();
+
+    const infos = await commonTip(nodes, 'one tip after healing', HEAL_LIMIT_MS);
+    const healMs = since(healed);
+    assert.ok(infos[0].height >= heavyInfo.height);
+    // The common chain is the heavier half's: its tip at the heal is in it on every node.
+    const atHeal = await Promise.all(nodes.map((n) => n.result('rilo_getBlock', { height: heavyInfo.height })));
+    assert.deepEqual(atHeal.map((b) => b.hash), nodes.map(() => heavyTipAtHeal));
+    t.diagnostic(`every node on the heavier tip ${healMs} ms after healing (${heavy.length}+${light.length} nodes)`);
+
+    // The lighter half's payment left with its blocks and is mined again on the winning chain.
+    const minedAgain = await confirmed(nodes[0], pay.hash, 30000);
+    const againBlock = await nodes[0].result('rilo_getBlock', { height: minedAgain.blockHeight });
+    assert.notEqual(againBlock.hash, lightBlock.hash);
+    for (const n of nodes) {
+      await confirmed(n, pay.hash, 30000);
+      assert.equal((await n.result('rilo_getBalance', { address: payee.address })).balancePulse, '5555');
+    }
+    t.diagnostic(`the lighter half's payment mined again ${since(healed)} ms after healing`);
+  });
+});
