@@ -299,6 +299,21 @@ export function chainInfos(nodes) {
   return Promise.all(nodes.map((n) => n.result('rilo_chainInfo')));
 }
 
+// Polls until every node reports the same tip, at `minHeight` or above; their chain infos.
+// Fails with every node's height and tip when `timeoutMs` passes first.
+export async function waitForCommonTip(nodes, { timeoutMs, minHeight = 0 }) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const infos = await chainInfos(nodes);
+    if (new Set(infos.map((i) => i.tipHash)).size === 1 && infos[0].height >= minHeight) return infos;
+    if (Date.now() > deadline) {
+      const tips = infos.map((i) => `${i.height}:${i.tipHash.slice(0, 8)}`).join(' ');
+      throw new Error(`no common tip within ${timeoutMs} ms: ${tips}`);
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
 // Milliseconds since `start` as a figure to print.
 export function since(start) {
   return Date.now() - start;

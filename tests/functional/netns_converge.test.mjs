@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { TestNet, chainInfos, netnsUnavailable, since } from './netns.mjs';
+import { TestNet, netnsUnavailable, since, waitForCommonTip } from './netns.mjs';
 
 const skip = netnsUnavailable();
 const MINERS = 4;
@@ -31,15 +31,7 @@ describe('four miners on a fresh chain', { skip: skip ?? false }, () => {
   after(() => net?.close());
 
   test('converge on one tip', async (t) => {
-    let infos;
-    for (;;) {
-      infos = await chainInfos(nodes);
-      const tips = new Set(infos.map((i) => i.tipHash));
-      if (tips.size === 1 && infos[0].height >= MIN_HEIGHT) break;
-      assert.ok(since(started) < CONVERGE_LIMIT_MS,
-        `no common tip after ${CONVERGE_LIMIT_MS} ms: ${infos.map((i) => `${i.height}:${i.tipHash.slice(0, 8)}`)}`);
-      await new Promise((r) => setTimeout(r, 50));
-    }
+    const infos = await waitForCommonTip(nodes, { timeoutMs: CONVERGE_LIMIT_MS, minHeight: MIN_HEIGHT });
     const convergedMs = since(started);
     // One chain, not one lucky block: a block well below the tip is the same everywhere too.
     const deep = infos[0].height - 5;

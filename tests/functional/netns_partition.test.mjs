@@ -5,29 +5,13 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { TestNet, chainInfos, netnsUnavailable, since } from './netns.mjs';
-import { waitFor } from './node_harness.mjs';
+import { TestNet, chainInfos, netnsUnavailable, since, waitForCommonTip } from './netns.mjs';
 import { Wallet } from './wallet.mjs';
 
 const skip = netnsUnavailable();
 const COUNT = 8;
 const PARTITION_MS = 60000;
 const HEAL_LIMIT_MS = 30000;
-
-// Polls until every node reports the same tip; returns their chain infos.
-async function commonTip(nodes, what, timeoutMs) {
-  return waitFor(what, async () => {
-    const infos = await chainInfos(nodes);
-    return new Set(infos.map((i) => i.tipHash)).size === 1 ? infos : null;
-  }, { timeoutMs, intervalMs: 50 });
-}
-
-function confirmed(node, txHash, timeoutMs) {
-  return waitFor(`${txHash} confirmed`, async () => {
-    const r = await node.result('rilo_getTx', { txHash });
-    return r.confirmed ? r : null;
-  }, { timeoutMs, intervalMs: 100 });
-}
 
 describe('a network split in two and joined again', { skip: skip ?? false }, () => {
   let net;
@@ -56,14 +40,14 @@ describe('a network split in two and joined again', { skip: skip ?? false }, () 
     const payer = Wallet.fromByte(0x81);
     const payee = Wallet.fromByte(0x82);
     const funding = await nodes[0].result('rilo_faucet', { address: payer.address });
-    await Promise.all(nodes.map((n) => confirmed(n, funding.txHash, 60000)));
-    await commonTip(nodes, 'one tip before the split', 60000);
+    await Promise.all(nodes.map((n) => n.waitForConfirmedTx(funding.txHash, 60000)));
+    await waitForCommonTip(nodes, { timeoutMs: 60000 });
 
     net.partition(hosts.slice(0, COUNT / 2), hosts.slice(COUNT / 2));
     const split = Date.now();
     const pay = payer.transfer({ nonce: 0, to: payee.address, amount: 5555 });
     assert.equal((await light[1].result('rilo_submitTx', pay.tx)).txHash, pay.hash);
-    const minedLight = await confirmed(light[1], pay.hash, 30000);
+    const minedLight = await light[1].waitForConfirmedTx(pay.hash, 30000);
     const lightBlock = await light[1].result('rilo_getBlock', { height: minedLight.blockHeight });
     await new Promise((r) => setTimeout(r, Math.max(0, PARTITION_MS - since(split))));
 
@@ -75,7 +59,7 @@ describe('a network split in two and joined again', { skip: skip ?? false }, () 
     net.heal();
     const healed = Date.now();
 
-    const infos = await commonTip(nodes, 'one tip after healing', HEAL_LIMIT_MS);
+    const infos = await waitForCommonTip(nodes, { timeoutMs: HEAL_LIMIT_MS });
     const healMs = since(healed);
     assert.ok(infos[0].height >= heavyInfo.height);
     // The common chain is the heavier half's: its tip at the heal is in it on every node.
@@ -84,11 +68,11 @@ describe('a network split in two and joined again', { skip: skip ?? false }, () 
     t.diagnostic(`every node on the heavier tip ${healMs} ms after healing (${heavy.length}+${light.length} nodes)`);
 
     // The lighter half's payment left with its blocks and is mined again on the winning chain.
-    const minedAgain = await confirmed(nodes[0], pay.hash, 30000);
+    const minedAgain = await nodes[0].waitForConfirmedTx(pay.hash, 30000);
     const againBlock = await nodes[0].result('rilo_getBlock', { height: minedAgain.blockHeight });
     assert.notEqual(againBlock.hash, lightBlock.hash);
     for (const n of nodes) {
-      await confirmed(n, pay.hash, 30000);
+      await n.waitForConfirmedTx(pay.hash, 30000);
       assert.equal((await n.result('rilo_getBalance', { address: payee.address })).balancePulse, '5555');
     }
     t.diagnostic(`the lighter half's payment mined again ${since(healed)} ms after healing`);

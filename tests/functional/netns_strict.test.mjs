@@ -47,15 +47,11 @@ describe('a plain-protocol node behind a relaying node', { skip: skip ?? false }
     const payer = Wallet.fromByte(0x71);
     const payee = Wallet.fromByte(0x72);
     const funding = await miner.result('rilo_faucet', { address: payer.address });
-    const confirmedOn = (n, txHash) => waitFor(`${txHash} confirmed`, async () => {
-      const r = await n.result('rilo_getTx', { txHash });
-      return r.confirmed ? r : null;
-    }, { timeoutMs: 30000, intervalMs: 100 });
-    await confirmedOn(strict, funding.txHash);
+    await strict.waitForConfirmedTx(funding.txHash);
     const pay = payer.transfer({ nonce: 0, to: payee.address, amount: 4321 });
     assert.equal((await strict.result('rilo_submitTx', pay.tx)).txHash, pay.hash);
-    const mined = await confirmedOn(miner, pay.hash);
-    assert.equal((await confirmedOn(strict, pay.hash)).blockHeight, mined.blockHeight);
+    const mined = await miner.waitForConfirmedTx(pay.hash);
+    assert.equal((await strict.waitForConfirmedTx(pay.hash)).blockHeight, mined.blockHeight);
     assert.equal((await strict.result('rilo_getBalance', { address: payee.address })).balancePulse, '4321');
   });
 });

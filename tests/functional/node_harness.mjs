@@ -160,6 +160,14 @@ export class NodeProcess {
     return res.result;
   }
 
+  // The rilo_getTx answer once the transaction is in a stored block.
+  async waitForConfirmedTx(txHash, timeoutMs = 30000) {
+    return waitFor(`${txHash} confirmed`, async () => {
+      const r = await this.result('rilo_getTx', { txHash });
+      return r.confirmed ? r : null;
+    }, { timeoutMs, intervalMs: 100 });
+  }
+
   async waitForHeight(height, timeoutMs = 60000) {
     return waitFor(`height ${height}`, async () => {
       const info = await this.result('rilo_chainInfo');
