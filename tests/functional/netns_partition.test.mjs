@@ -22,11 +22,12 @@ describe('a network split in two and joined again', { skip: skip ?? false }, () 
     hosts = net.addHosts(COUNT);
     net.bridge(hosts);
     // Node i dials i-1 and i-2: several links inside each half and three across the split.
-    // The heavier half's miner (node 0) mines a block a second, the lighter one's (node 4)
-    // one every four seconds.
+    // The heavier half's miner (node 0) mines as fast as it can (a second at least between
+    // blocks, well below the block time difficulty aims at, so its difficulty keeps rising);
+    // the lighter one's (node 4) at most one block in 20 s, so its work grows far slower.
     const args = (i) => {
       const dial = hosts.slice(Math.max(0, i - 2), i).map((h) => h.p2pAddress);
-      const mine = i === 0 ? ['--mine', '--block-pace', '1'] : i === COUNT / 2 ? ['--mine', '--block-pace', '4'] : [];
+      const mine = i === 0 ? ['--mine', '--block-pace', '1'] : i === COUNT / 2 ? ['--mine', '--block-pace', '20'] : [];
       return [...mine, ...(dial.length ? ['--bootnodes', dial.join(',')] : [])];
     };
     nodes = [await hosts[0].startNode({ args: args(0) })];
@@ -47,7 +48,7 @@ describe('a network split in two and joined again', { skip: skip ?? false }, () 
     const split = Date.now();
     const pay = payer.transfer({ nonce: 0, to: payee.address, amount: 5555 });
     assert.equal((await light[1].result('rilo_submitTx', pay.tx)).txHash, pay.hash);
-    const minedLight = await light[1].waitForConfirmedTx(pay.hash, 30000);
+    const minedLight = await light[1].waitForConfirmedTx(pay.hash, PARTITION_MS - 10000);
     const lightBlock = await light[1].result('rilo_getBlock', { height: minedLight.blockHeight });
     await new Promise((r) => setTimeout(r, Math.max(0, PARTITION_MS - since(split))));
 
