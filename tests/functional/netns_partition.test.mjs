@@ -22,12 +22,14 @@ describe('a network split in two and joined again', { skip: skip ?? false }, () 
     hosts = net.addHosts(COUNT);
     net.bridge(hosts);
     // Node i dials i-1 and i-2: several links inside each half and three across the split.
-    // The heavier half's miner (node 0) mines as fast as it can (a second at least between
-    // blocks, well below the block time difficulty aims at, so its difficulty keeps rising);
-    // the lighter one's (node 4) at most one block in 20 s, so its work grows far slower.
+    // The heavier half's miner (node 0) mines a block every 8 s, faster than the 20 s
+    // difficulty aims at, so its difficulty doubles with every block; the lighter one's
+    // (node 4) one every 20 s, so its work grows far slower. Paced like this neither search
+    // gets long (a miner paced at 1 s would push the difficulty to minutes a block within the
+    // test), and the lighter miner, which has the returning payment, mines soon after healing.
     const args = (i) => {
       const dial = hosts.slice(Math.max(0, i - 2), i).map((h) => h.p2pAddress);
-      const mine = i === 0 ? ['--mine', '--block-pace', '1'] : i === COUNT / 2 ? ['--mine', '--block-pace', '20'] : [];
+      const mine = i === 0 ? ['--mine', '--block-pace', '8'] : i === COUNT / 2 ? ['--mine', '--block-pace', '20'] : [];
       return [...mine, ...(dial.length ? ['--bootnodes', dial.join(',')] : [])];
     };
     nodes = [await hosts[0].startNode({ args: args(0) })];
@@ -69,7 +71,7 @@ describe('a network split in two and joined again', { skip: skip ?? false }, () 
     t.diagnostic(`every node on the heavier tip ${healMs} ms after healing (${heavy.length}+${light.length} nodes)`);
 
     // The lighter half's payment left with its blocks and is mined again on the winning chain.
-    const minedAgain = await nodes[0].waitForConfirmedTx(pay.hash, 30000);
+    const minedAgain = await nodes[0].waitForConfirmedTx(pay.hash, 60000);
     const againBlock = await nodes[0].result('rilo_getBlock', { height: minedAgain.blockHeight });
     assert.notEqual(againBlock.hash, lightBlock.hash);
     for (const n of nodes) {
