@@ -22,14 +22,14 @@ describe('a network split in two and joined again', { skip: skip ?? false }, () 
     hosts = net.addHosts(COUNT);
     net.bridge(hosts);
     // Node i dials i-1 and i-2: several links inside each half and three across the split.
-    // The heavier half's miner (node 0) mines a block every 8 s, faster than the 20 s
-    // difficulty aims at, so its difficulty doubles with every block; the lighter one's
-    // (node 4) one every 20 s, so its work grows far slower. Paced like this neither search
-    // gets long (a miner paced at 1 s would push the difficulty to minutes a block within the
-    // test), and the lighter miner, which has the returning payment, mines soon after healing.
+    // The heavier half's miner (node 0) mines a block every 8 s, so its difficulty doubles with
+    // every block (the most it can: 20 s are aimed at); the lighter one's (node 4) one every
+    // 12 s, so its difficulty grows by 5/3 a block and its work far slower. Paced like this no
+    // search gets long (a miner paced at 1 s would push the difficulty to minutes a block
+    // within the test), and the lighter miner, which has the returning payment, soon mines.
     const args = (i) => {
       const dial = hosts.slice(Math.max(0, i - 2), i).map((h) => h.p2pAddress);
-      const mine = i === 0 ? ['--mine', '--block-pace', '8'] : i === COUNT / 2 ? ['--mine', '--block-pace', '20'] : [];
+      const mine = i === 0 ? ['--mine', '--block-pace', '8'] : i === COUNT / 2 ? ['--mine', '--block-pace', '12'] : [];
       return [...mine, ...(dial.length ? ['--bootnodes', dial.join(',')] : [])];
     };
     nodes = [await hosts[0].startNode({ args: args(0) })];
