@@ -4,20 +4,29 @@
 // in order to a fresh state of the snapshot's chain id, and requires the rebuilt state to
 // equal the snapshot byte for byte in its JSON form. Every height up to the snapshot's
 // must hold a readable block; blocks stored above it (a save the crash interrupted) are
-// counted, not applied. Opens the store for writing (RocksDB replays its log), so give it
-// a copy of a live node's directory.
+// counted, not applied. The undo records kept for the newest blocks must each take its block
+// off again: undoing them from the snapshot downward has to reproduce, at every height, the
+// state the rebuild had before that block. Undo records above the tip are counted as strays
+// (a fault). Side branches are held in memory only, so there is no branch data to check.
+// Opens the store for writing (RocksDB replays its log), so give it a copy of a live node's
+// directory.
 //
 // Output on success, one line: {"height":H,"tipHash":"…","blocks":N,"aboveTip":K,
-// "stateRoot":"…"} (height null and blocks 0 for a store without any block); exit 0.
+// "stateRoot":"…","undoRecords":U,"undoFrom":L} (height null and blocks 0 for a store without
+// any block; undoFrom null without undo records); exit 0.
 // On a fault: the reason on standard error, exit 1.
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "node/store.hpp"
+#include "rilo/crypto/keccak.hpp"
 #include "rilo/state/apply_block.hpp"
 #include "rilo/state/block.hpp"
+#include "rilo/state/block_undo.hpp"
 #include "rilo/state/chain_state.hpp"
 #include "rilo/state/chain_state_json.hpp"
 #include "rilo/wire/json.hpp"
@@ -42,6 +51,40 @@ std::uint64_t count_blocks_from(const KvStore& store, std::uint64_t from) {
   }
 }
 
+// The lowest height of the unbroken run of undo records ending at `top` (top + 1: none).
+std::uint64_t lowest_undo_height(const KvStore& store, std::uint64_t top) {
+  std::uint64_t h = top + 1;
+  while (h > 0) {
+    auto value = store.get(rilo::node::undo_key(h - 1));
+    if (!value || !value->has_value()) break;
+    --h;
+  }
+  return h;
+}
+
+rilo::Hash32 fingerprint(const ChainState& state) {
+  const std::string text = rilo::state::to_json(state);
+  return rilo::crypto::sha3_256(
+      rilo::ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+// Undoes the records from `top` down to `lowest` on `state` and compares each result with the
+// fingerprint of the state the rebuild had before that block. The fault, or nothing.
+std::optional<std::string> check_undo(const KvStore& store, ChainState state, std::uint64_t top,
+                                      std::uint64_t lowest,
+                                      const std::vector<rilo::Hash32>& before) {
+  for (std::uint64_t h = top + 1; h-- > lowest;) {
+    auto text = store.get(rilo::node::undo_key(h));
+    if (!text || !text->has_value()) return "undo record " + std::to_string(h) + " vanished";
+    auto undo = rilo::state::block_undo_from_json(**text);
+    if (!undo) return "unreadable undo record " + std::to_string(h) + ": " + undo.error();
+    rilo::state::undo_block(state, *undo);
+    if (fingerprint(state) != before[h - lowest])
+      return "undo record " + std::to_string(h) + " does not give the state before its block";
+  }
+  return std::nullopt;
+}
+
 int check(const KvStore& store) {
   auto snapshot_text = store.get(rilo::node::STATE_KEY);
   if (!snapshot_text) return fail("reading the snapshot: " + snapshot_text.error());
@@ -56,8 +99,15 @@ int check(const KvStore& store) {
   if (!snapshot) return fail("unreadable snapshot: " + snapshot.error());
   if (snapshot->before_genesis()) return fail("snapshot of a state without blocks");
 
+  const std::uint64_t undo_from = lowest_undo_height(store, snapshot->height);
+  if (auto stray = store.get(rilo::node::undo_key(snapshot->height + 1));
+      stray && stray->has_value()) {
+    return fail("undo record stored above the tip");
+  }
+  std::vector<rilo::Hash32> before_block;  // fingerprints of the states at undo_from and up
   ChainState rebuilt(snapshot->chain_id);
   for (std::uint64_t h = 0; h <= snapshot->height; ++h) {
+    if (h >= undo_from) before_block.push_back(fingerprint(rebuilt));
     auto text = store.get(rilo::node::block_key(h));
     if (!text) return fail("reading block " + std::to_string(h) + ": " + text.error());
     if (!text->has_value()) return fail("no block stored at height " + std::to_string(h));
@@ -73,6 +123,10 @@ int check(const KvStore& store) {
     return fail("the snapshot differs from the state rebuilt from the blocks\n snapshot: " +
                 **snapshot_text + "\n rebuilt:  " + rebuilt_json);
   }
+  if (undo_from <= snapshot->height) {
+    if (auto fault = check_undo(store, rebuilt, snapshot->height, undo_from, before_block))
+      return fail(*fault);
+  }
   const std::uint64_t above = count_blocks_from(store, snapshot->height + 1);
   out = "{\"height\":";
   rilo::wire::json::append_u64(out, rebuilt.height);
@@ -84,6 +138,14 @@ int check(const KvStore& store) {
   rilo::wire::json::append_u64(out, above);
   out += ",\"stateRoot\":";
   rilo::wire::json::append_quoted(out, rebuilt.compute_state_root());
+  out += ",\"undoRecords\":";
+  rilo::wire::json::append_u64(out, snapshot->height + 1 - undo_from);
+  out += ",\"undoFrom\":";
+  if (undo_from <= snapshot->height) {
+    rilo::wire::json::append_u64(out, undo_from);
+  } else {
+    out += "null";
+  }
   std::cout << out << "}\n";
   return EXIT_SUCCESS;
 }

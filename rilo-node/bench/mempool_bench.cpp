@@ -89,7 +89,7 @@ struct BenchNode {
         chain_state.build_candidate_block(instance->miner_address(), {}, timestamp).value().block;
     node::seal_block(block);
     auto stored = runtime::block_on(rt.executor(), instance->accept_block(block));
-    if (!stored.ok() || !stored.value()) throw std::runtime_error("empty block refused");
+    if (!node::stored(stored)) throw std::runtime_error("empty block refused");
   }
 
   std::filesystem::path dir;

@@ -106,13 +106,12 @@ bool settle(const Batch& batch, const Hash32& target, NonceSearchOutcome& outcom
   return false;
 }
 
-// Number of nonces from `start` the search may try: max_count, but never past 2^64 - 1.
-std::uint64_t search_range(std::uint64_t start, std::uint64_t max_count) {
-  if (max_count == 0) return 0;
-  return std::min(max_count - 1, std::numeric_limits<std::uint64_t>::max() - start) + 1;
-}
-
 }  // namespace
+
+std::uint64_t nonce_search_range(std::uint64_t start_nonce, std::uint64_t max_count) {
+  if (max_count == 0) return 0;
+  return std::min(max_count - 1, std::numeric_limits<std::uint64_t>::max() - start_nonce) + 1;
+}
 
 bool pow_kernel_supported(PowKernel kernel) {
   switch (kernel) {
@@ -200,7 +199,7 @@ NonceSearchOutcome search_nonce_with(PowKernel kernel, ByteView pow_input, std::
   absorbed_input.update(pow_input);
 
   NonceSearchOutcome outcome;
-  std::uint64_t remaining = search_range(start_nonce, max_count);
+  std::uint64_t remaining = nonce_search_range(start_nonce, max_count);
   std::uint64_t* pads = detail::thread_scratchpads(SEARCH_LANES);
   // With the overlapped kernel a full batch is finished by the next one, so `under_way` waits
   // for its tails while `current` starts.

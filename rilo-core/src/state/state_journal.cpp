@@ -1,16 +1,10 @@
 #include "rilo/state/state_journal.hpp"
 
+#include <set>
+
 namespace rilo::state {
 
-StateJournal::StateJournal(ChainState& state)
-    : state_(state),
-      saved_{state.height,
-             state.tip_hash,
-             state.difficulty,
-             state.recent_timestamps,
-             state.total_minted_pulse,
-             state.total_burned_pulse,
-             state.cumulative_work} {}
+StateJournal::StateJournal(ChainState& state) : state_(state), saved_(scalars_of(state)) {}
 
 StateJournal::~StateJournal() {
   if (open_) rollback();
@@ -55,6 +49,29 @@ void StateJournal::put_channel(std::string_view key, const ChannelState& channel
   undo_is_account_.push_back(false);
 }
 
+namespace {
+
+// The first prior of each key, in first-write order: later writes of a key saw the block's own
+// values, not the state before it.
+template <typename Prior, typename Undo>
+std::vector<Prior> first_priors(const std::vector<Undo>& undo) {
+  std::vector<Prior> out;
+  std::set<std::string_view> seen;
+  for (const auto& entry : undo) {
+    if (seen.insert(entry.entry->first).second) out.push_back({entry.entry->first, entry.prior});
+  }
+  return out;
+}
+
+}  // namespace
+
+BlockUndo StateJournal::undo_record() const {
+  BlockUndo undo = saved_;
+  undo.accounts = first_priors<AccountPrior>(account_undo_);
+  undo.channels = first_priors<ChannelPrior>(channel_undo_);
+  return undo;
+}
+
 void StateJournal::commit() {
   open_ = false;
   account_undo_.clear();
@@ -87,13 +104,7 @@ void StateJournal::rollback() {
       channel_undo_.pop_back();
     }
   }
-  state_.height = saved_.height;
-  state_.tip_hash = saved_.tip_hash;
-  state_.difficulty = saved_.difficulty;
-  state_.recent_timestamps = saved_.recent_timestamps;
-  state_.total_minted_pulse = saved_.total_minted_pulse;
-  state_.total_burned_pulse = saved_.total_burned_pulse;
-  state_.cumulative_work = saved_.cumulative_work;
+  restore_scalars(state_, saved_);
   commit();
 }
 

@@ -78,10 +78,11 @@ void apply_limit(node::NodeLimits& l, std::string_view name, const std::string& 
     l.max_pending_per_sender = number.value_or(defaults.max_pending_per_sender);
   if (name == "--mempool-expiry")
     l.mempool_expiry_secs = number.value_or(defaults.mempool_expiry_secs);
+  if (name == "--max-reorg-depth") l.max_reorg_depth = number.value_or(defaults.max_reorg_depth);
 }
 
 void apply_value(NodeOptions& o, std::string_view name, const std::string& value) {
-  if (name == "--threads") return;  // accepted for compatibility; the runtime sizes itself
+  if (name == "--threads") o.miner_threads = parse_number(value).value_or(DEFAULT_MINER_THREADS);
   if (name == "--data-dir") o.data_dir = value;
   if (name == "--chain-id") o.chain_id = parse_number(value).value_or(DEFAULT_CHAIN_ID);
   if (name == "--bootnodes") o.bootnodes = parse_list(value);
@@ -94,7 +95,7 @@ void apply_value(NodeOptions& o, std::string_view name, const std::string& value
   apply_limit(o.limits, name, value);
 }
 
-constexpr std::array<std::string_view, 15> VALUE_OPTIONS = {
+constexpr std::array<std::string_view, 16> VALUE_OPTIONS = {
     "--threads",           "--data-dir",
     "--chain-id",          "--bootnodes",
     "--rpc-listen",        "--p2p-listen",
@@ -102,7 +103,7 @@ constexpr std::array<std::string_view, 15> VALUE_OPTIONS = {
     "--miner-seed-hex",    "--max-close-steps",
     "--max-block-bytes",   "--mempool-max-bytes",
     "--mempool-max-count", "--mempool-max-per-sender",
-    "--mempool-expiry"};
+    "--mempool-expiry",    "--max-reorg-depth"};
 
 bool takes_value(std::string_view arg) {
   for (auto name : VALUE_OPTIONS)
@@ -122,6 +123,8 @@ bool set_flag(NodeOptions& o, std::string_view arg) {
     o.show_version = true;
   } else if (arg == "--test-no-relay") {
     o.limits.relay = false;  // test-only, left out of the usage text
+  } else if (arg == "--test-no-reorg") {
+    o.limits.reorganise = false;  // tests only: a node that keeps the first chain it has
   } else {
     return false;
   }

@@ -16,6 +16,7 @@ namespace rilo::app {
 
 inline constexpr std::uint64_t DEFAULT_CHAIN_ID = 71401;
 inline constexpr std::uint64_t DEFAULT_BLOCK_PACE_SECS = 20;
+inline constexpr std::uint64_t DEFAULT_MINER_THREADS = 1;
 
 struct NodeOptions {
   std::string rpc_listen = "127.0.0.1:19400";
@@ -27,6 +28,7 @@ struct NodeOptions {
   std::uint64_t block_pace_secs = DEFAULT_BLOCK_PACE_SECS;
   std::optional<std::string> miner_address;
   std::optional<std::string> miner_seed_hex;
+  std::uint64_t miner_threads = DEFAULT_MINER_THREADS;  // --threads; 0: one per physical core
   node::NodeLimits limits;    // --max-close-steps, --max-block-bytes, --mempool-*
   bool quiet = false;         // --quiet: no event lines on standard error
   bool show_help = false;     // --help or -h: print the usage text and exit

@@ -9,6 +9,7 @@
 #include "app/shutdown.hpp"
 #include "app/startup_hints.hpp"
 #include "node/miner.hpp"
+#include "node/miner_threads.hpp"
 #include "node/node.hpp"
 #include "node/node_log.hpp"
 #include "p2p/bootnodes.hpp"
@@ -95,9 +96,10 @@ asio::awaitable<int> run_node(NodeOptions options, runtime::Runtime& runtime) {
   int status = EXIT_SUCCESS;
   auto seed = node_seed(options, status);
   if (!seed) co_return status;
-  auto created = node::Node::create({options.data_dir, options.chain_id, std::move(seed),
-                                     options.miner_address, options.bootnodes.empty(),
-                                     options.mining, options.limits});
+  auto created =
+      node::Node::create({options.data_dir, options.chain_id, std::move(seed),
+                          options.miner_address, options.bootnodes.empty(), options.mining,
+                          options.limits, node::miner_search_threads(options.miner_threads)});
   if (!created.ok()) {
     // The message keeps its historical wording: scripts match it.
     co_return fatal("failed to initialize NodeShared", debug_text(created.error()),
@@ -121,7 +123,7 @@ asio::awaitable<int> run_node(NodeOptions options, runtime::Runtime& runtime) {
   if (options.mining) {
     runtime::spawn_detached(
         executor,
-        node::run_miner_loop(node, options.block_pace_secs, runtime.blocking_executor(),
+        node::run_miner_loop(node, options.block_pace_secs, runtime.search_executor(),
                              /*wait_for_sync=*/!options.bootnodes.empty()),
         "miner");
   }

@@ -30,7 +30,10 @@ std::string usage_text() {
   text += "  --miner-address ADDR    address credited by mined blocks (default: the node key's)\n";
   text += "  --miner-seed-hex HEX    32-byte seed of the node key (default: the key kept in\n";
   text += "                          PATH/node-key, made on the first start)\n";
-  text += "  --threads N             accepted and ignored\n";
+  text += "  --threads N             proof-of-work search threads of the miner, 0 for one per\n";
+  text +=
+      "                          physical core (default: " + std::to_string(DEFAULT_MINER_THREADS) +
+      ")\n";
   const node::NodeLimits limits;
   text += "  --max-close-steps N     longest channel close this node admits (default: " +
           std::to_string(limits.max_close_steps) + ")\n";
@@ -44,6 +47,8 @@ std::string usage_text() {
           std::to_string(limits.max_pending_per_sender) + ")\n";
   text += "  --mempool-expiry SECS   a pending transaction is dropped after (default: " +
           std::to_string(limits.mempool_expiry_secs) + ")\n";
+  text += "  --max-reorg-depth N     deepest fork below the tip a heavier branch may take over\n";
+  text += "                          (default: " + std::to_string(limits.max_reorg_depth) + ")\n";
   text += "  --quiet                 no event lines (peers, sync, blocks) on standard error\n";
   text += "  -h, --help              print this text and exit\n";
   text += "  --version               print the version and exit\n\n";

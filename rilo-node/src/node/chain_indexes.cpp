@@ -1,6 +1,8 @@
 #include "node/chain_indexes.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "node/tx_direction.hpp"
 #include "rilo/wire/hex.hpp"
@@ -51,6 +53,26 @@ std::optional<std::uint64_t> HashHeightIndex::find(const Hash32& tx_hash) const 
   auto it = heights_.find(tx_hash);
   if (it == heights_.end()) return std::nullopt;
   return it->second;
+}
+
+void HashHeightIndex::truncate(std::uint64_t height) {
+  std::erase_if(heights_, [height](const auto& entry) { return entry.second >= height; });
+  next_height_ = std::min(next_height_, height);
+}
+
+void AddressIndex::truncate(std::uint64_t height) {
+  for (auto it = heights_.begin(); it != heights_.end();) {
+    auto& heights = it->second;
+    heights.erase(std::lower_bound(heights.begin(), heights.end(), height), heights.end());
+    it = heights.empty() ? heights_.erase(it) : std::next(it);
+  }
+  next_height_ = std::min(next_height_, height);
+}
+
+void ChainIndexes::truncate(std::uint64_t height) {
+  tx_.truncate(height);
+  block_hashes_.truncate(height);
+  address_.truncate(height);
 }
 
 void AddressIndex::note(const std::string& address, std::uint64_t height) {

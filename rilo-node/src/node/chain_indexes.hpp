@@ -31,6 +31,8 @@ class HashHeightIndex {
   std::optional<std::uint64_t> find(const Hash32& tx_hash) const;
   // How many distinct hashes are indexed.
   std::size_t size() const { return heights_.size(); }
+  // Forgets every height from `height` up (the main chain changed there).
+  void truncate(std::uint64_t height);
 
  private:
   struct HashOfHash {
@@ -51,6 +53,8 @@ class AddressIndex {
   void add_block(std::uint64_t height, std::span<const wire::SignedTransaction> txs);
   // Ascending heights; empty for an address no indexed block concerns.
   std::span<const std::uint64_t> heights_for(const std::string& address) const;
+  // Forgets every height from `height` up.
+  void truncate(std::uint64_t height);
 
  private:
   void note(const std::string& address, std::uint64_t height);
@@ -71,6 +75,9 @@ class ChainIndexes {
  public:
   // Adds every stored block above what the indexes hold, up to the tip. Nothing without blocks.
   void catch_up(const PersistentChain& chain);
+  // Forgets the blocks from `height` up, so that the next catch_up reads the new main chain
+  // there.
+  void truncate(std::uint64_t height);
   // The highest stored block holding `hash` and its first such transaction (caught up first);
   // should the store disagree with the index, the blocks are scanned from the tip down.
   std::optional<ConfirmedTx> find_confirmed(const PersistentChain& chain, const Hash32& hash);

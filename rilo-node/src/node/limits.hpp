@@ -23,6 +23,12 @@ struct NodeLimits {
   std::size_t max_pending_per_sender = 64;
   // Seconds a transaction may stay pending before it is dropped.
   std::uint64_t mempool_expiry_secs = 24 * 60 * 60;
+  // Blocks below the tip a heavier branch may fork from; a deeper one is refused (and logged)
+  // so that no single peer can make the node rewrite its history at will.
+  std::uint64_t max_reorg_depth = 1000;
+  // Whether side branches are kept and a heavier one taken over (off only in tests that play
+  // a node which keeps the first chain it has).
+  bool reorganise = true;
   // Whether blocks and transactions taken from peers are passed on to the other peers; off
   // only in tests that need a node which announces nothing but its own.
   bool relay = true;

@@ -11,15 +11,18 @@
 
 #include "node/chain_indexes.hpp"
 #include "node/mempool.hpp"
+#include "node/side_branches.hpp"
 #include "node/store.hpp"
 #include "runtime/locked.hpp"
 
 namespace rilo::node {
 
-// What the chain lock guards: the store with the committed state, and its indexes.
+// What the chain lock guards: the store with the committed state, its indexes and the blocks
+// kept on side branches.
 struct ChainRecords {
   PersistentChain store;
   ChainIndexes indexes;
+  SideBranches branches;
 };
 
 // The labels of the connected peers, in byte order.
@@ -39,7 +42,7 @@ struct AllGuards {
 class NodeLocks {
  public:
   explicit NodeLocks(PersistentChain store, NodeLimits limits = {})
-      : chain_(ChainRecords{std::move(store), {}}), mempool_(limits) {}
+      : chain_(ChainRecords{std::move(store), {}, SideBranches()}), mempool_(limits) {}
 
   // The chain lock; the first of the three, never taken while holding another.
   boost::asio::awaitable<ChainGuard> chain() { return chain_.lock(); }

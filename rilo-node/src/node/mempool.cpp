@@ -152,6 +152,45 @@ Result<void, state::StateError> Mempool::admit_on_view(const AdmissionContext& c
   return {};
 }
 
+Readmission Mempool::readmit_after_switch(const AdmissionContext& ctx,
+                                          std::vector<wire::SignedTransaction> returning) {
+  std::vector<wire::SignedTransaction> pending = std::move(txs_);
+  std::vector<Entry> pending_entries = std::move(entries_);
+  txs_.clear();
+  entries_.clear();
+  ++version_;
+  reindex();
+  view_.reset();
+  Readmission out;
+  auto try_again = [&](wire::SignedTransaction tx, const std::string* hash,
+                       std::optional<std::uint64_t> admitted_at) {
+    std::string known;
+    if (hash) {
+      known = *hash;
+    } else if (auto computed = wire::tx_hash_hex(tx); computed.ok()) {
+      known = std::move(computed).value();
+    }
+    auto admitted = admit(ctx, std::move(tx));
+    if (!admitted.ok()) {
+      if (!known.empty()) out.dropped.push_back(std::move(known));
+      return false;
+    }
+    for (auto& evicted : admitted.value()) out.dropped.push_back(std::move(evicted));
+    if (admitted_at) {
+      entries_.back().admitted_at = *admitted_at;
+    } else {
+      out.admitted_returning.push_back(std::move(known));
+    }
+    return true;
+  };
+  for (auto& tx : returning) (void)try_again(std::move(tx), nullptr, std::nullopt);
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    (void)try_again(std::move(pending[i]), &pending_entries[i].hash_hex,
+                    pending_entries[i].admitted_at);
+  }
+  return out;
+}
+
 void Mempool::remove_mined(const std::set<std::string, std::less<>>& mined) {
   (void)retain([&](const Entry& entry) { return mined.count(entry.hash_hex) == 0; });
 }

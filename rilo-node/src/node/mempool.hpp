@@ -39,6 +39,13 @@ struct AdmissionContext {
   const state::HashChainVerifier* chains = nullptr;
 };
 
+// What readmit_after_switch did: the returning transactions now pending, and the hashes of
+// every transaction (returning or pending before) that is not.
+struct Readmission {
+  std::vector<std::string> admitted_returning;
+  std::vector<std::string> dropped;
+};
+
 // Mempool: the pending transactions in admission order (not persisted), guarded by the node's
 // mempool lock, bounded by the node's limits (limits.hpp): a byte and a count cap (the lowest
 // fee is evicted to make room for a higher one), a cap per sender, and an age after which a
@@ -75,6 +82,12 @@ class Mempool {
   // precheck_close for `tx` on the trial view (rebuilt when stale, as admit would).
   Result<state::ClosePrecheck, state::StateError> precheck_close(const AdmissionContext& ctx,
                                                                  const wire::SignedTransaction& tx);
+
+  // After the chain moved to another branch: `returning` (transactions of the blocks taken off
+  // and not in the new chain, in block order) and then the pending ones are tried again on
+  // ctx, in that order; what no longer applies leaves. Pending ones keep their admission time.
+  Readmission readmit_after_switch(const AdmissionContext& ctx,
+                                   std::vector<wire::SignedTransaction> returning);
 
   // Keeps, in order, the transactions whose hash can be computed and is not in `mined`.
   void remove_mined(const std::set<std::string, std::less<>>& mined);

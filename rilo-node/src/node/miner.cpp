@@ -5,7 +5,7 @@
 #include <string>
 
 #include "node/metrics.hpp"
-#include "rilo/pow/nonce_search.hpp"
+#include "node/parallel_search.hpp"
 #include "rilo/state/candidate.hpp"
 #include "rilo/wire/hex.hpp"
 #include "runtime/task.hpp"
@@ -18,9 +18,13 @@ namespace {
 
 // Nonces tried per search call; the search resumes after them until one qualifies.
 constexpr std::uint64_t NONCE_BATCH = 1u << 16;
-// Nonces per call of an interruptible search: the pace rule is looked at between calls (the
-// tip rule stops a call itself, through the flag).
+// Nonces per call of an interruptible search on one thread: the pace rule is looked at between
+// calls (the tip rule stops a call itself, through the flag).
 constexpr std::uint64_t INTERRUPTIBLE_BATCH = 1u << 10;
+// The same per thread when there are several: a call ends only once every thread has finished
+// its last chunk, so on a busy machine one descheduled thread idles the others; longer calls
+// (a quarter of a second) make that rarer.
+constexpr std::uint64_t INTERRUPTIBLE_BATCH_PER_THREAD = 1u << 13;
 
 std::string member_text(const wire::json::Value& info, const char* name) {
   const wire::json::Value* v = info.find(name);
@@ -35,17 +39,18 @@ void write_line(std::ostream& os, const std::string& line) {
 
 namespace {
 
-// Searches in batches of `batch` nonces until one qualifies (true) or `interrupt` says stop
-// (false); throws when the nonce space runs out.
-bool search_in_batches(state::Block& block, std::uint64_t batch, SearchInterrupt* interrupt) {
+// Searches in batches of `batch` nonces on `threads` threads until one qualifies (true) or
+// `interrupt` says stop (false); throws when the nonce space runs out.
+bool search_in_batches(state::Block& block, std::uint64_t batch, SearchInterrupt* interrupt,
+                       std::size_t threads) {
   const Bytes input = block.header.pow_input_bytes();
   std::uint64_t start = block.header.nonce;
   for (;;) {
     if (interrupt && interrupt->poll()) return false;
     const std::uint64_t room = UINT64_MAX - start;
-    auto outcome =
-        pow::search_nonce(input, block.header.difficulty, start, room < batch ? room + 1 : batch,
-                          interrupt ? interrupt->flag() : nullptr);
+    const std::uint64_t count = room < batch ? room + 1 : batch;
+    auto outcome = search_nonce_parallel(input, block.header.difficulty, start, count, threads,
+                                         interrupt ? interrupt->flag() : nullptr);
     metrics().record_miner_attempts(outcome.tried);
     if (outcome.found) {
       block.header.nonce = outcome.found->nonce;
@@ -55,18 +60,20 @@ bool search_in_batches(state::Block& block, std::uint64_t batch, SearchInterrupt
     }
     if (room < batch && !(interrupt && interrupt->poll()))
       throw std::runtime_error("nonce space exhausted");
-    start += outcome.tried;
+    start += count;  // covered in full: nothing qualified and nothing stopped the call
   }
 }
 
 }  // namespace
 
 void seal_block(state::Block& block) {
-  (void)search_in_batches(block, NONCE_BATCH, nullptr);
+  (void)search_in_batches(block, NONCE_BATCH, nullptr, 1);
 }
 
-bool seal_block_unless_interrupted(state::Block& block, SearchInterrupt& interrupt) {
-  return search_in_batches(block, INTERRUPTIBLE_BATCH, &interrupt);
+bool seal_block_unless_interrupted(state::Block& block, SearchInterrupt& interrupt,
+                                   std::size_t threads) {
+  if (threads <= 1) return search_in_batches(block, INTERRUPTIBLE_BATCH, &interrupt, 1);
+  return search_in_batches(block, INTERRUPTIBLE_BATCH_PER_THREAD * threads, &interrupt, threads);
 }
 
 PaceStep pace_after_success(std::chrono::steady_clock::time_point tick,

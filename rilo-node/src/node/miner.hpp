@@ -3,6 +3,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@ inline constexpr std::chrono::seconds INITIAL_SYNC_WAIT{10};
 // A failed cycle prints "[miner] warning: {text}" to standard error and waits
 // MINER_RETRY_DELAY. With `wait_for_sync` the first cycle waits for Node::wait_for_first_sync
 // (at most INITIAL_SYNC_WAIT), so a node joining a network does not mine its own first block.
+// The searches run on `blocking` (in the program, the runtime's search thread).
 boost::asio::awaitable<void> run_miner_loop(std::shared_ptr<Node> node,
                                             std::uint64_t block_pace_secs,
                                             boost::asio::any_io_executor blocking,
@@ -48,9 +50,11 @@ boost::asio::awaitable<void> run_miner_cycles(std::shared_ptr<Node> node, MinerS
 // header's own, whose work hash meets the header's difficulty, and sets the block's pow_hash
 // and hash for it. Blocking (run it on the blocking pool).
 void seal_block(state::Block& block);
-// The same search, given up as soon as `interrupt` says the candidate is out of date: false,
-// and the block's nonce and hashes may be anything then.
-bool seal_block_unless_interrupted(state::Block& block, SearchInterrupt& interrupt);
+// The same search on `threads` threads (search_nonce_parallel), given up as soon as
+// `interrupt` says the candidate is out of date: false, and the block's nonce and hashes may be
+// anything then. The nonce found does not depend on the thread count.
+bool seal_block_unless_interrupted(state::Block& block, SearchInterrupt& interrupt,
+                                   std::size_t threads = 1);
 
 // The schedule after a successful cycle that started at tick `tick`: the next cycle may
 // start at tick + pace; when that moment has passed already the schedule restarts from `now`

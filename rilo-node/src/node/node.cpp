@@ -36,6 +36,8 @@ Result<crypto::KeyPair, std::string> make_key_pair(const std::optional<std::stri
   return std::move(seeded).value();
 }
 
+}  // namespace
+
 std::set<std::string, std::less<>> tx_hashes_of(const state::Block& block) {
   std::set<std::string, std::less<>> hashes;
   for (const auto& tx : block.txs) {
@@ -45,12 +47,20 @@ std::set<std::string, std::less<>> tx_hashes_of(const state::Block& block) {
   return hashes;
 }
 
+namespace {
+
 // The admission's trial: the block after the tip, at `time`.
 AdmissionContext trial_context(const PersistentChain& store, std::uint64_t time,
                                const state::SignatureVerifier* signatures,
                                const state::HashChainVerifier* chains) {
   return AdmissionContext{
       store.state(), store.state_version(), store.state().height + 1, time, signatures, chains};
+}
+
+// Undo records are kept as deep as a reorganisation may reach.
+PersistentChain with_undo_depth(PersistentChain store, std::uint64_t depth) {
+  store.set_undo_depth(depth);
+  return store;
 }
 
 ChainTip tip_of(const PersistentChain& chain) {
@@ -61,12 +71,13 @@ ChainTip tip_of(const PersistentChain& chain) {
 }  // namespace
 
 Node::Node(PersistentChain store, crypto::KeyPair key, std::string miner_address, bool mining,
-           NodeLimits limits)
+           NodeLimits limits, std::size_t miner_threads)
     : limits_(limits),
-      locks_(std::move(store), limits),
+      locks_(with_undo_depth(std::move(store), limits.max_reorg_depth), limits),
       key_(std::move(key)),
       miner_address_(std::move(miner_address)),
-      mining_(mining) {}
+      mining_(mining),
+      miner_threads_(std::max<std::size_t>(miner_threads, 1)) {}
 
 Result<std::shared_ptr<Node>, std::string> Node::create(const NodeSettings& settings) {
   auto key = make_key_pair(settings.seed_hex);
@@ -77,7 +88,8 @@ Result<std::shared_ptr<Node>, std::string> Node::create(const NodeSettings& sett
       settings.create_genesis ? std::optional<std::string>(address) : std::nullopt);
   if (!store.ok()) return make_err(std::move(store).error());
   return std::make_shared<Node>(std::move(store).value(), std::move(key).value(),
-                                std::move(address), settings.mining, settings.limits);
+                                std::move(address), settings.mining, settings.limits,
+                                settings.miner_threads);
 }
 
 asio::awaitable<wire::json::Value> Node::chain_info() {
@@ -274,18 +286,16 @@ void Node::forget(PersistentChain& store, const std::vector<std::string>& hashes
 asio::awaitable<AcceptOutcome> Node::accept_block(state::Block block, BlockSource source,
                                                   GossipOrigin origin) {
   auto outcome = co_await store_block(block, source);
-  if (outcome.ok() && outcome.value() && relays(origin)) {
-    gossip_.send(OutboundGossip(std::move(block), origin));
-  }
+  if (stored(outcome) && relays(origin)) gossip_.send(OutboundGossip(std::move(block), origin));
   co_return outcome;
 }
 
 asio::awaitable<AcceptOutcome> Node::store_block(const state::Block& block, BlockSource source) {
   AcceptOutcome outcome = co_await apply_to_chain(block);
   metrics().record_block(source, !outcome.ok()     ? BlockOutcome::Refused
-                                 : outcome.value() ? BlockOutcome::Accepted
+                                 : stored(outcome) ? BlockOutcome::Accepted
                                                    : BlockOutcome::Ignored);
-  if (!outcome.ok() || !outcome.value()) co_return outcome;
+  if (!stored(outcome)) co_return outcome;
   search_interrupt_.tip_changed();
 
   auto mined = tx_hashes_of(block);
@@ -293,13 +303,18 @@ asio::awaitable<AcceptOutcome> Node::store_block(const state::Block& block, Bloc
     auto mempool = co_await locks_.mempool();
     mempool->remove_mined(mined);
   }
-  co_return true;
+  co_return outcome;
 }
 
 asio::awaitable<AcceptOutcome> Node::apply_to_chain(const state::Block& block) {
   auto chain = co_await locks_.chain();
   PersistentChain& store = chain->store;
-  if (store.has_any_blocks() && block.header.height <= store.state().height) co_return false;
+  const bool extends_tip =
+      !store.has_any_blocks() || (block.header.height == store.state().height + 1 &&
+                                  block.header.prev_hash == store.state().tip_hash);
+  if (limits_.reorganise && !extends_tip) co_return co_await accept_off_tip(chain, block);
+  if (store.has_any_blocks() && block.header.height <= store.state().height)
+    co_return Accepted{AcceptStatus::Ignored, {}};
   const std::uint64_t next_height = store.has_any_blocks() ? store.state().height + 1 : 0;
   if (auto refused = precheck_block(block, store.state(), next_height, now())) {
     co_return make_err(std::move(refused->text));
@@ -308,26 +323,94 @@ asio::awaitable<AcceptOutcome> Node::apply_to_chain(const state::Block& block) {
   // committed state as the store knows it.
   auto saved = store.apply_and_save_block(block, &signatures_, &chains_);
   if (!saved.ok()) co_return make_err(std::move(saved).error());
-  co_return true;
+  if (limits_.reorganise && store.state().height > limits_.max_reorg_depth)
+    chain->branches.drop_at_or_below(store.state().height - limits_.max_reorg_depth - 1);
+  co_return Accepted{AcceptStatus::Stored, {}};
 }
 
-asio::awaitable<std::uint64_t> Node::accept_blocks(std::vector<state::Block> blocks,
-                                                   GossipOrigin origin) {
+BlockPrecheck Node::block_precheck() const {
+  return [this](const state::Block& block,
+                const state::ChainState& parent) -> std::optional<std::string> {
+    auto refused = precheck_block(block, parent, parent.expected_height(), now());
+    if (!refused) return std::nullopt;
+    return std::move(refused->text);
+  };
+}
+
+asio::awaitable<AcceptRun> Node::accept_blocks(std::vector<state::Block> blocks,
+                                               GossipOrigin origin) {
   std::stable_sort(blocks.begin(), blocks.end(), [](const state::Block& a, const state::Block& b) {
     return a.header.height < b.header.height;
   });
-  std::uint64_t stored = 0;
-  std::optional<state::Block> highest_stored;
-  for (auto& block : blocks) {
-    auto outcome = co_await store_block(block, BlockSource::Peer);
-    if (!outcome.ok() || !outcome.value()) continue;
-    ++stored;
-    highest_stored = std::move(block);
+  AcceptRun run;
+  std::optional<state::Block> newest_stored;
+  for (std::size_t i = 0; i < blocks.size();) {
+    const std::span<const state::Block> rest(blocks.data() + i, blocks.size() - i);
+    const std::size_t linked = co_await store_linked_run(rest);
+    if (linked != 0) {
+      run.stored += linked;
+      newest_stored = blocks[i + linked - 1];
+      i += linked;
+      continue;
+    }
+    // Not a run on the tip: offered on its own (refused, ignored, a branch, unknown).
+    auto outcome = co_await store_block(blocks[i], BlockSource::Peer);
+    if (outcome.ok() && outcome->status == AcceptStatus::UnknownParent && !run.unknown_parent) {
+      run.unknown_parent = true;
+      run.first_unknown_height = blocks[i].header.height;
+    }
+    if (stored(outcome)) {
+      ++run.stored;
+      newest_stored = blocks[i];
+    }
+    ++i;
   }
-  if (highest_stored && relays(origin)) {
-    gossip_.send(OutboundGossip(std::move(*highest_stored), origin));
+  if (newest_stored && relays(origin))
+    gossip_.send(OutboundGossip(std::move(*newest_stored), origin));
+  co_return run;
+}
+
+asio::awaitable<std::size_t> Node::store_linked_run(std::span<const state::Block> blocks) {
+  std::set<std::string, std::less<>> mined;
+  std::size_t connected = 0;
+  {
+    auto chain = co_await locks_.chain();
+    PersistentChain& store = chain->store;
+    // The blocks that extend the tip one after another.
+    std::size_t linked = 0;
+    std::string parent = store.state().tip_hash;
+    std::uint64_t height = store.state().expected_height();
+    while (linked < blocks.size() && blocks[linked].header.prev_hash == parent &&
+           blocks[linked].header.height == height) {
+      parent = blocks[linked].hash;
+      ++height;
+      ++linked;
+    }
+    // A lone block goes the way of a single one, with its own texts.
+    if (linked < 2) co_return 0;
+    auto switched =
+        store.switch_chain(store.state().expected_height(), blocks.first(linked),
+                           /*keep_valid_prefix=*/true, block_precheck(), &signatures_, &chains_);
+    if (!switched.ok()) co_return 0;  // the first is refused: offered alone, it says why
+    connected = static_cast<std::size_t>(switched->connected);
+    for (std::size_t k = 0; k < connected; ++k) {
+      metrics().record_block(BlockSource::Peer, BlockOutcome::Accepted);
+      mined.merge(tx_hashes_of(blocks[k]));
+    }
+    if (limits_.reorganise && store.state().height > limits_.max_reorg_depth)
+      chain->branches.drop_at_or_below(store.state().height - limits_.max_reorg_depth - 1);
   }
-  co_return stored;
+  search_interrupt_.tip_changed();
+  if (!mined.empty()) {
+    auto mempool = co_await locks_.mempool();
+    mempool->remove_mined(mined);
+  }
+  co_return connected;
+}
+
+asio::awaitable<u128> Node::tip_work() {
+  auto chain = co_await locks_.chain();
+  co_return chain->store.state().cumulative_work;
 }
 
 asio::awaitable<Result<state::Block, std::string>> Node::block_template(std::string miner,
@@ -371,7 +454,7 @@ asio::awaitable<Result<state::Block, std::string>> Node::mine_and_accept_block(
     if (!candidate.ok()) co_return make_err(std::move(candidate).error());
     auto search = [this,
                    b = std::move(candidate).value()]() mutable -> std::optional<state::Block> {
-      if (!seal_block_unless_interrupted(b, search_interrupt_)) return std::nullopt;
+      if (!seal_block_unless_interrupted(b, search_interrupt_, miner_threads_)) return std::nullopt;
       return std::move(b);
     };
     try {
@@ -384,7 +467,7 @@ asio::awaitable<Result<state::Block, std::string>> Node::mine_and_accept_block(
 
   auto outcome = co_await accept_block(block, BlockSource::Miner);
   if (!outcome.ok()) co_return make_err(std::move(outcome).error());
-  if (!outcome.value()) co_return make_err(std::string("mined block became stale"));
+  if (!outcome->stored()) co_return make_err(std::string("mined block became stale"));
   co_return block;
 }
 

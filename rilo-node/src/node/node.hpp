@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,9 +42,52 @@ namespace rilo::node {
 inline constexpr std::string_view PROTOCOL_NAME = "Rilo (RILO)";
 inline constexpr std::string_view PROTOCOL_VERSION = "1.3";
 
-// Outcome of accepting a block: true = stored, false = ignored (not above the tip), or the
-// refusal text.
-using AcceptOutcome = Result<bool, std::string>;
+// What became of a block that was not refused.
+enum class AcceptStatus {
+  Stored,         // on the main chain now: it extended the tip or its branch took over
+  Ignored,        // known already, or not above the tip with nothing to build on
+  SideBranch,     // kept (valid as far as its parent allows) on a branch with no more work
+  UnknownParent,  // its parent is neither a main-chain block nor a kept branch block
+};
+
+// A block's acceptance when it is not refused. For UnknownParent, `former_refusal` is what a
+// node without branches answered for it (empty: it ignored the block), so that RPC answers
+// stay as they were.
+struct Accepted {
+  AcceptStatus status = AcceptStatus::Ignored;
+  std::string former_refusal;
+
+  bool stored() const { return status == AcceptStatus::Stored; }
+};
+
+// Outcome of accepting a block: what became of it, or the refusal text.
+using AcceptOutcome = Result<Accepted, std::string>;
+
+// Whether the outcome put the block on the main chain.
+inline bool stored(const AcceptOutcome& outcome) {
+  return outcome.ok() && outcome->stored();
+}
+
+// Outcome of offering a run of blocks: how many of them ended on the main chain, and whether
+// the run reached a block whose parent is unknown (the lowest such height).
+struct AcceptRun {
+  std::uint64_t stored = 0;
+  bool unknown_parent = false;
+  std::uint64_t first_unknown_height = 0;
+};
+
+// One known tip: the main chain's or a kept side branch's.
+struct ChainTipEntry {
+  std::uint64_t height = 0;
+  std::string hash;
+  u128 work = 0;                    // cumulative work after this tip
+  std::uint64_t branch_length = 0;  // blocks above the fork point (0 for the main chain)
+  // "active" (main), "valid-fork" (fully validated side branch), "valid-headers" (headers
+  // checked, body not yet applied)
+  std::string status;
+
+  bool operator==(const ChainTipEntry&) const = default;
+};
 
 // The start-up settings the node is built from.
 struct NodeSettings {
@@ -53,7 +97,8 @@ struct NodeSettings {
   std::optional<std::string> miner_address;  // none: the key's address
   bool create_genesis = false;               // a genesis block for an empty store
   bool mining = false;
-  NodeLimits limits{};  // the policy limits of limits.hpp
+  NodeLimits limits{};            // the policy limits of limits.hpp
+  std::size_t miner_threads = 1;  // proof-of-work search threads of the miner (at least 1)
 };
 
 // The committed chain as a peer connection sees it.
@@ -81,6 +126,9 @@ struct AccountView {
   std::uint64_t pending_nonce = 0;  // one more than its highest pending nonce, or 0
 };
 
+// The hex hashes of the block's transactions (those whose hash can be computed).
+std::set<std::string, std::less<>> tx_hashes_of(const state::Block& block);
+
 // Current Unix time in whole seconds (never below 0).
 std::uint64_t unix_time_now();
 
@@ -92,7 +140,7 @@ class Node {
   static Result<std::shared_ptr<Node>, std::string> create(const NodeSettings& settings);
 
   Node(PersistentChain store, crypto::KeyPair key, std::string miner_address, bool mining,
-       NodeLimits limits = {});
+       NodeLimits limits = {}, std::size_t miner_threads = 1);
 
   // Where long hash chains of channel closes are verified at admission (no lock held); until
   // set, on the admitting task's own thread. Set before the node is shared.
@@ -107,6 +155,8 @@ class Node {
   const crypto::KeyPair& node_key() const { return key_; }
   const std::string& miner_address() const { return miner_address_; }
   bool mining() const { return mining_; }
+  // Threads of the miner's nonce search (at least 1).
+  std::size_t miner_threads() const { return miner_threads_; }
 
   // The 19-member snapshot (build_chain_info) under all three locks.
   boost::asio::awaitable<wire::json::Value> chain_info();
@@ -169,19 +219,30 @@ class Node {
   boost::asio::awaitable<Result<std::string, std::string>> submit_tx(
       wire::SignedTransaction tx, bool announce, GossipOrigin origin = OWN_ORIGIN);
 
-  // Block acceptance: stored (true), ignored (false: has blocks and not above the tip), or
-  // the refusal text ("block apply failed: …" or the store's). Body against tx_root and
-  // timestamp (precheck_block) are checked before it is applied. A failed write leaves the
+  // Block acceptance: what became of the block (AcceptStatus), or the refusal text ("block
+  // apply failed: …", "branch refused: …" or the store's). Body against tx_root and timestamp
+  // (precheck_block) are checked before it is applied. A block on a known block below the tip
+  // is kept on a side branch; a branch with strictly more work than the tip, forking at most
+  // limits().max_reorg_depth blocks below it, replaces the main chain in one synced batch
+  // (one invalid block refuses the whole branch, nothing changed). A failed write leaves the
   // committed state as the store knows it. The block's transactions then leave the mempool,
   // the outcome is counted in the metrics under `source`, and a stored block goes on the
   // gossip channel tagged with `origin`.
   boost::asio::awaitable<AcceptOutcome> accept_block(state::Block block,
                                                      BlockSource source = BlockSource::Peer,
                                                      GossipOrigin origin = OWN_ORIGIN);
-  // Offers each block in ascending height order; how many were stored. Only the highest
-  // stored block is announced: a peer that lacks the ones below asks for them itself.
-  boost::asio::awaitable<std::uint64_t> accept_blocks(std::vector<state::Block> blocks,
-                                                      GossipOrigin origin = OWN_ORIGIN);
+  // Offers each block in ascending height order; how many ended on the main chain and whether
+  // the run met an unknown parent. Only the new tip is announced: a peer that lacks the
+  // blocks below asks for them itself.
+  boost::asio::awaitable<AcceptRun> accept_blocks(std::vector<state::Block> blocks,
+                                                  GossipOrigin origin = OWN_ORIGIN);
+
+  // Whether `hash` (hex) names a stored main-chain block or a kept side-branch block.
+  boost::asio::awaitable<bool> knows_block(std::string hash);
+  // Every known tip: the main chain's first, then each side branch's tip, most work first.
+  boost::asio::awaitable<std::vector<ChainTipEntry>> chain_tips();
+  // The committed tip's cumulative work.
+  boost::asio::awaitable<u128> tip_work();
 
   // The candidate block for `miner` at next_block_timestamp(committed, now), at most
   // limits().max_block_bytes of JSON: expired transactions dropped, then a copy of the
@@ -189,11 +250,11 @@ class Node {
   boost::asio::awaitable<Result<state::Block, std::string>> block_template(std::string miner,
                                                                            std::uint64_t now);
   // One miner cycle: the template for the miner address at the current time, the nonce
-  // search on `blocking` without any lock, then block acceptance (which announces it); the
-  // stored block is returned. A search is given up and the template built again when the tip
-  // moves, or when the mempool changed and the search has run longer than `pace`. Failures:
-  // the assembly text, the search's failure, "mined block became stale", or the acceptance
-  // refusal.
+  // search without any lock on `blocking` and miner_threads() - 1 threads of its own, then
+  // block acceptance (which announces it); the stored block is returned. A search is given up and
+  // the template built again when the tip moves, or when the mempool changed and the search has run
+  // longer than `pace`. Failures: the assembly text, the search's failure, "mined block became
+  // stale", or the acceptance refusal.
   boost::asio::awaitable<Result<state::Block, std::string>> mine_and_accept_block(
       boost::asio::any_io_executor blocking,
       std::chrono::steady_clock::duration pace = std::chrono::steady_clock::duration::max());
@@ -225,8 +286,24 @@ class Node {
   // accept_block without the announcement, counted under `source`; `block` must outlive the
   // call.
   boost::asio::awaitable<AcceptOutcome> store_block(const state::Block& block, BlockSource source);
-  // The chain half of store_block: stored (true), ignored (false) or the refusal text.
+  // The chain half of store_block: what became of the block, or the refusal text.
   boost::asio::awaitable<AcceptOutcome> apply_to_chain(const state::Block& block);
+  // A block that does not extend the tip (branches on, chain lock held): ignored when known,
+  // kept as a side-branch block once its header checks pass, its branch taken over when it has
+  // more work than the tip, or UnknownParent.
+  boost::asio::awaitable<AcceptOutcome> accept_off_tip(ChainGuard& chain,
+                                                       const state::Block& block);
+  // Replaces the main chain above its first `kept` blocks by `branch` (chain lock held): the
+  // store switch, the side branches, the indexes and the mempool follow, and the line is
+  // logged. The refusal text (nothing changed) otherwise.
+  boost::asio::awaitable<AcceptOutcome> take_over(ChainGuard& chain, std::uint64_t kept,
+                                                  std::vector<state::Block> branch);
+  // Stores the blocks at the front of `blocks` that extend the tip one after another, at least
+  // two of them, in one synced batch (those before a refused one); how many. 0 when fewer
+  // than two link or the first is refused: the caller then offers the first on its own.
+  boost::asio::awaitable<std::size_t> store_linked_run(std::span<const state::Block> blocks);
+  // The node's prechecks of a block on its parent's state (tx_root, timestamp).
+  BlockPrecheck block_precheck() const;
   std::uint64_t now() const { return clock_(); }
   // Whether an item arriving from `origin` may go on the gossip channel: the node's own
   // always, a peer's only while limits().relay is on.
@@ -251,6 +328,7 @@ class Node {
   const crypto::KeyPair key_;
   const std::string miner_address_;
   const bool mining_;
+  const std::size_t miner_threads_;
 };
 
 // What chain_info reports besides the committed state.

@@ -38,7 +38,8 @@ Result<std::optional<std::string>, std::string> KvStore::get(std::string_view ke
   return std::optional<std::string>{std::move(value)};
 }
 
-Result<void, std::string> KvStore::write_synced(const std::vector<Entry>& entries) {
+Result<void, std::string> KvStore::write_synced(const std::vector<Entry>& entries,
+                                                const std::vector<std::string>& erased) {
   if (write_fault_) return make_err(*write_fault_);
   ScopedTimer timing(metrics().store_writes());
   rocksdb::WriteBatch batch;
@@ -46,10 +47,15 @@ Result<void, std::string> KvStore::write_synced(const std::vector<Entry>& entrie
     rocksdb::Status status = batch.Put(key, value);
     if (!status.ok()) return make_err(status.ToString());
   }
+  for (const auto& key : erased) {
+    rocksdb::Status status = batch.Delete(key);
+    if (!status.ok()) return make_err(status.ToString());
+  }
   rocksdb::WriteOptions options;
   options.sync = true;  // durable before we report success
   rocksdb::Status status = db_->Write(options, &batch);
   if (!status.ok()) return make_err(status.ToString());
+  ++batches_written_;
   return {};
 }
 
@@ -99,14 +105,156 @@ Result<void, std::string> PersistentChain::save_block_and_state(const state::Blo
 Result<void, std::string> PersistentChain::apply_and_save_block(
     const state::Block& block, const state::SignatureVerifier* verifier,
     const state::HashChainVerifier* chains) {
-  state::StateJournal journal(state_);  // rolls back unless committed below
-  auto applied = journal.apply_block(block, verifier, chains);
-  if (!applied.ok()) return make_err("block apply failed: " + applied.error().display());
-  auto written = write_block_and_state(block, state_);
-  if (!written.ok()) return written;
-  journal.commit();
-  ++state_version_;
+  auto switched = switch_chain(state_.expected_height(), std::span(&block, 1), false, nullptr,
+                               verifier, chains);
+  if (!switched.ok()) return make_err(std::move(switched).error());
   return {};
+}
+
+namespace {
+
+constexpr std::string_view APPLY_FAILED = "block apply failed: ";
+
+// Applies `block` in place; its undo record, or the refusal text (the state unchanged).
+Result<state::BlockUndo, std::string> apply_with_undo(state::ChainState& state,
+                                                      const state::Block& block,
+                                                      const BlockPrecheck& precheck,
+                                                      const state::SignatureVerifier* verifier,
+                                                      const state::HashChainVerifier* chains) {
+  if (precheck) {
+    if (auto refused = precheck(block, state)) return make_err(std::move(*refused));
+  }
+  state::StateJournal journal(state);
+  auto applied = journal.apply_block(block, verifier, chains);
+  if (!applied.ok()) return make_err(std::string(APPLY_FAILED) + applied.error().display());
+  state::BlockUndo undo = journal.undo_record();
+  journal.commit();
+  return undo;
+}
+
+}  // namespace
+
+Result<ChainSwitch, std::string> PersistentChain::switch_chain(
+    std::uint64_t kept, std::span<const state::Block> blocks, bool keep_valid_prefix,
+    const BlockPrecheck& precheck, const state::SignatureVerifier* verifier,
+    const state::HashChainVerifier* chains) {
+  const std::optional<std::uint64_t> old_top =
+      has_any_blocks() ? std::optional(state_.height) : std::nullopt;
+  ChainSwitch change;
+  auto unwound = unwind_to(kept);
+  if (!unwound.ok()) return make_err(std::move(unwound).error());
+  change.disconnected = std::move(unwound).value();
+
+  std::vector<state::BlockUndo> undos;
+  undos.reserve(blocks.size());
+  for (const auto& block : blocks) {
+    auto undo = apply_with_undo(state_, block, precheck, verifier, chains);
+    if (!undo.ok()) {
+      if (keep_valid_prefix && !undos.empty()) {
+        change.stopped_by = std::move(undo).error();
+        break;
+      }
+      rewind(change.disconnected, undos, verifier, chains);
+      return make_err(std::move(undo).error());
+    }
+    undos.push_back(std::move(undo).value());
+  }
+  auto written = write_switch(kept, blocks.first(undos.size()), undos, old_top, state_);
+  if (!written.ok()) {
+    rewind(change.disconnected, undos, verifier, chains);
+    return make_err(std::move(written).error());
+  }
+  change.connected = undos.size();
+  ++state_version_;
+  return change;
+}
+
+Result<std::vector<state::Block>, std::string> PersistentChain::unwind_to(std::uint64_t kept) {
+  std::vector<state::Block> taken;
+  if (!has_any_blocks() || kept > state_.height) return taken;
+  const std::uint64_t top = state_.height;
+  for (std::uint64_t h = kept; h <= top; ++h) {
+    auto block = get_block(h);
+    if (!block) return make_err("stored block " + std::to_string(h) + " is missing or unreadable");
+    taken.push_back(std::move(*block));
+  }
+  std::vector<state::BlockUndo> undos;
+  for (std::uint64_t h = top + 1; h-- > kept;) {
+    auto undo = get_undo(h);
+    if (!undo) break;
+    undos.push_back(std::move(*undo));
+  }
+  if (undos.size() == taken.size()) {
+    for (const auto& undo : undos) state::undo_block(state_, undo);
+    return taken;
+  }
+  // A store from before undo records (or pruned deeper than this): replay from genesis.
+  state::ChainState replayed(state_.chain_id);
+  for (std::uint64_t h = 0; h < kept; ++h) {
+    auto block = get_block(h);
+    if (!block) return make_err("stored block " + std::to_string(h) + " is missing or unreadable");
+    auto applied = replayed.apply_block(*block);
+    if (!applied.ok()) return make_err(std::string(APPLY_FAILED) + applied.error().display());
+  }
+  state_ = std::move(replayed);
+  return taken;
+}
+
+void PersistentChain::rewind(std::span<const state::Block> blocks,
+                             std::span<const state::BlockUndo> applied,
+                             const state::SignatureVerifier* verifier,
+                             const state::HashChainVerifier* chains) {
+  for (auto undo = applied.rbegin(); undo != applied.rend(); ++undo)
+    state::undo_block(state_, *undo);
+  for (const auto& block : blocks) (void)state_.apply_block(block, verifier, chains);
+}
+
+Result<void, std::string> PersistentChain::write_switch(std::uint64_t first,
+                                                        std::span<const state::Block> blocks,
+                                                        std::span<const state::BlockUndo> undos,
+                                                        std::optional<std::uint64_t> old_top,
+                                                        const state::ChainState& state_after) {
+  std::vector<KvStore::Entry> entries;
+  entries.reserve(2 * blocks.size() + 1);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    entries.emplace_back(block_key(first + i), state::to_json(blocks[i]));
+    entries.emplace_back(undo_key(first + i), state::to_json(undos[i]));
+  }
+  entries.emplace_back(std::string(STATE_KEY), state::to_json(state_after));
+  std::vector<std::string> erased;
+  // A shorter new chain leaves nothing of the old one above its tip.
+  const std::uint64_t new_count = first + blocks.size();
+  if (old_top) {
+    for (std::uint64_t h = new_count; h <= *old_top; ++h) {
+      erased.push_back(block_key(h));
+      erased.push_back(undo_key(h));
+    }
+  }
+  // Undo records too deep to be used again; the run only moved the boundary this far.
+  if (new_count > undo_depth_) {
+    const std::uint64_t boundary = new_count - undo_depth_;  // heights below it go
+    const std::uint64_t moved = std::min<std::uint64_t>(boundary, blocks.size() + 1);
+    for (std::uint64_t h = boundary - moved; h < boundary; ++h) erased.push_back(undo_key(h));
+  }
+  return db_.write_synced(entries, erased);
+}
+
+std::optional<state::BlockUndo> PersistentChain::get_undo(std::uint64_t height) const {
+  auto stored = db_.get(undo_key(height));
+  if (!stored.ok() || !stored->has_value()) return std::nullopt;
+  auto undo = state::block_undo_from_json(**stored);
+  if (!undo.ok()) return std::nullopt;
+  return std::move(undo).value();
+}
+
+u128 PersistentChain::work_after(std::uint64_t height) const {
+  if (!has_any_blocks() || height >= state_.height) return state_.cumulative_work;
+  if (auto undo = get_undo(height + 1)) return undo->cumulative_work;
+  u128 work = state_.cumulative_work;
+  for (std::uint64_t h = height + 1; h <= state_.height; ++h) {
+    if (auto block = get_block(h)) work -= std::min<u128>(work, block->header.difficulty);
+  }
+  return work;
 }
 
 Result<void, std::string> PersistentChain::write_block_and_state(

@@ -4,16 +4,20 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "rilo/common/result.hpp"
+#include "rilo/common/types.hpp"
 #include "rilo/state/block.hpp"
+#include "rilo/state/block_undo.hpp"
 #include "rilo/state/chain_state.hpp"
 #include "rilo/state/hash_chain_verifier.hpp"
 #include "rilo/state/signature_verifier.hpp"
@@ -40,9 +44,12 @@ class KvStore {
 
   // The value under `key`, nothing when absent, or the store's error description.
   Result<std::optional<std::string>, std::string> get(std::string_view key) const;
-  // Applies all entries as one batch and returns only once the log holding them is on disk:
-  // after a crash either every entry is there or none is.
-  Result<void, std::string> write_synced(const std::vector<Entry>& entries);
+  // Applies all entries, then deletes `erased`, as one batch and returns only once the log
+  // holding them is on disk: after a crash either all of it is there or none is.
+  Result<void, std::string> write_synced(const std::vector<Entry>& entries,
+                                         const std::vector<std::string>& erased = {});
+  // How many batches write_synced has written since open (diagnostics and tests).
+  std::uint64_t batches_written() const { return batches_written_; }
   // Every key in byte order (diagnostics and tests).
   std::vector<std::string> keys() const;
   // Fault injection for tests: while set, write_synced writes nothing and fails with this
@@ -55,20 +62,46 @@ class KvStore {
   explicit KvStore(std::unique_ptr<rocksdb::DB> db);
   std::unique_ptr<rocksdb::DB> db_;
   std::optional<std::string> write_fault_;
+  std::uint64_t batches_written_ = 0;
 };
 
 // The chain's key layout, the whole of it: "block:" + height as 8 big-endian bytes -> compact
-// JSON of the Block (big-endian heights sort by height); "meta:state" -> compact JSON of the
-// ChainState after the newest stored block.
+// JSON of the main-chain Block (big-endian heights sort by height); "undo:" + height likewise
+// -> compact JSON of that block's BlockUndo (kept for the blocks a reorganisation may take
+// off; a store written before undo records existed has none); "meta:state" -> compact JSON of
+// the ChainState after the newest stored block.
 inline constexpr std::string_view BLOCK_KEY_PREFIX = "block:";
+inline constexpr std::string_view UNDO_KEY_PREFIX = "undo:";
 inline constexpr std::string_view STATE_KEY = "meta:state";
 
-inline std::string block_key(std::uint64_t height) {
-  std::string key(BLOCK_KEY_PREFIX);
+// `prefix` + height as 8 big-endian bytes.
+inline std::string height_key(std::string_view prefix, std::uint64_t height) {
+  std::string key(prefix);
   for (int shift = 56; shift >= 0; shift -= 8)
     key.push_back(static_cast<char>((height >> shift) & 0xff));
   return key;
 }
+inline std::string block_key(std::uint64_t height) {
+  return height_key(BLOCK_KEY_PREFIX, height);
+}
+inline std::string undo_key(std::uint64_t height) {
+  return height_key(UNDO_KEY_PREFIX, height);
+}
+
+// Undo records are kept this many blocks below the tip unless the node says otherwise.
+inline constexpr std::uint64_t DEFAULT_UNDO_DEPTH = 1000;
+
+// A check of a block against the state of its parent before it is applied (the node's
+// tx_root and timestamp prechecks): the refusal text, or nothing.
+using BlockPrecheck =
+    std::function<std::optional<std::string>(const state::Block&, const state::ChainState&)>;
+
+// What a change of the main chain did.
+struct ChainSwitch {
+  std::uint64_t connected = 0;             // blocks of the run now on the main chain
+  std::vector<state::Block> disconnected;  // main-chain blocks taken off, ascending
+  std::optional<std::string> stopped_by;   // the refusal that ended a run kept in part
+};
 
 class PersistentChain {
  public:
@@ -95,6 +128,32 @@ class PersistentChain {
                                                  const state::SignatureVerifier* verifier,
                                                  const state::HashChainVerifier* chains = nullptr);
 
+  // Replaces the main chain above its first `kept` blocks (0: all of them, genesis included)
+  // with `blocks`, ascending from height `kept`: each is prechecked and applied on the state of
+  // its parent, then blocks, undo records and the snapshot are written in ONE synced batch
+  // (block: and undo: keys above the new tip deleted, undo records deeper than the undo depth
+  // pruned), and only then is the new state committed. With `keep_valid_prefix` the blocks
+  // before the first refused one are still committed (`stopped_by` holds the refusal);
+  // otherwise, and when the first block is refused or the write fails, nothing changes and
+  // the text is returned ("block apply failed: {error}", the precheck's or the store's).
+  // Where an undo record below the tip is missing the fork state is rebuilt by replaying the
+  // stored blocks from genesis.
+  Result<ChainSwitch, std::string> switch_chain(std::uint64_t kept,
+                                                std::span<const state::Block> blocks,
+                                                bool keep_valid_prefix,
+                                                const BlockPrecheck& precheck,
+                                                const state::SignatureVerifier* verifier,
+                                                const state::HashChainVerifier* chains);
+
+  // The stored undo record of the main-chain block at `height`; nothing when missing or
+  // unreadable.
+  std::optional<state::BlockUndo> get_undo(std::uint64_t height) const;
+  // Cumulative work after the main-chain block at `height` (<= the tip's height), from its
+  // undo record above it or, without one, the stored headers above it.
+  u128 work_after(std::uint64_t height) const;
+  // Blocks whose undo records are kept below the tip (at least 1).
+  void set_undo_depth(std::uint64_t depth) { undo_depth_ = depth == 0 ? 1 : depth; }
+
   // Reads never fail visibly: a missing or unreadable block is simply left out, and all are
   // empty while has_any_blocks() is false.
   std::optional<state::Block> get_block(std::uint64_t height) const;
@@ -118,10 +177,23 @@ class PersistentChain {
 
   Result<void, std::string> write_block_and_state(const state::Block& block,
                                                   const state::ChainState& state_after);
+  // The batch of a chain change: blocks and undos from height `first`, the snapshot, deletes
+  // above the new tip up to `old_top` (none: nothing stored before) and pruned undo records.
+  Result<void, std::string> write_switch(std::uint64_t first, std::span<const state::Block> blocks,
+                                         std::span<const state::BlockUndo> undos,
+                                         std::optional<std::uint64_t> old_top,
+                                         const state::ChainState& state_after);
+  // Takes the main chain down to its first `kept` blocks in place; the blocks taken off, or
+  // the text when one cannot be read.
+  Result<std::vector<state::Block>, std::string> unwind_to(std::uint64_t kept);
+  // Puts `blocks` back on after a failed change (they applied before, so they apply again).
+  void rewind(std::span<const state::Block> blocks, std::span<const state::BlockUndo> applied,
+              const state::SignatureVerifier* verifier, const state::HashChainVerifier* chains);
 
   KvStore db_;
   state::ChainState state_;
   std::uint64_t state_version_ = 0;
+  std::uint64_t undo_depth_ = DEFAULT_UNDO_DEPTH;
   std::set<std::string, std::less<>> seen_tx_hashes_;
 };
 

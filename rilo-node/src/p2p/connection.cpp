@@ -4,12 +4,14 @@
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "node/metrics.hpp"
+#include "p2p/branch_fetch.hpp"
 #include "p2p/frame.hpp"
 #include "p2p/message.hpp"
 #include "runtime/async_mutex.hpp"
@@ -89,18 +91,57 @@ enum class Next { keep_reading, stop };
 // What one connection remembers about its peer for the events it reports. Touched only on
 // the connection's strand.
 struct PeerSession {
+  explicit PeerSession(std::string peer_label) : label(std::move(peer_label)) {}
+
   std::string label;
   GossipOrigin id = node::OWN_ORIGIN;  // the origin of whatever this connection delivers
   bool greeted = false;                // a greeting on our chain arrived
   bool refusal_reported = false;       // its chain was reported as not extending ours
+  bool genesis_reported = false;       // its chain was reported as on another genesis
+  BranchFetch fetch;                   // the walk back along its chain, when one runs
+  std::string peer_top_hash;           // the highest block it sent in its latest blocks
+  std::string announced_tip;           // our tip as last announced to it
 };
 
 // Synchronisation is pulled by the receiving side: it asks from its next height whenever the
 // peer may have more. A failed request is ignored; the reader notices a dead stream on its
 // next read.
-asio::awaitable<void> request_from(PeerStream& stream, std::uint64_t height) {
+asio::awaitable<void> request_from(PeerStream& stream, PeerSession& session, std::uint64_t height,
+                                   bool by_fetch = false) {
   P2pMessage request = GetBlocks{height};
+  session.fetch.request_sent(by_fetch);
   (void)co_await stream.send(std::move(request));
+}
+
+// Tells the peer about our tip block (once per tip), so that a peer on a lighter branch can
+// walk back to where ours leaves it and switch. A failed write is ignored like a request.
+asio::awaitable<void> announce_tip(PeerStream& stream, PeerNode& node, PeerSession& session) {
+  const ChainTip tip = co_await node.chain_tip();
+  if (!tip.has_any_blocks || tip.tip_hash == session.announced_tip) co_return;
+  auto blocks = co_await node.blocks_from(tip.height, 1);
+  if (blocks.empty()) co_return;
+  session.announced_tip = tip.tip_hash;
+  P2pMessage announce = NewBlock{std::move(blocks.front())};
+  (void)co_await stream.send(std::move(announce));
+}
+
+// Starts a walk back from a block whose parent we do not know; false when none was started.
+asio::awaitable<bool> start_walk(PeerStream& stream, PeerNode& node, PeerSession& session,
+                                 std::uint64_t unknown_height) {
+  const ChainTip tip = co_await node.chain_tip();
+  const auto request = session.fetch.start(unknown_height, tip.height, node.max_reorg_depth());
+  if (!request) co_return false;
+  co_await request_from(stream, session, request->from_height, /*by_fetch=*/true);
+  co_return true;
+}
+
+// An answer added nothing: what the peer offered has been pulled. After a walk that joined
+// its chain, the peer hears of our tip unless we moved onto its chain.
+asio::awaitable<void> round_ended(PeerStream& stream, PeerNode& node, PeerSession& session) {
+  node.sync_round_finished();
+  if (!session.fetch.linked_round_ended()) co_return;
+  const ChainTip tip = co_await node.chain_tip();
+  if (tip.tip_hash != session.peer_top_hash) co_await announce_tip(stream, node, session);
 }
 
 asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession& session,
@@ -114,8 +155,14 @@ asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession
   session.greeted = true;
   PeerEvent event = PeerGreeted{session.label, hello.height};
   co_await node.report(std::move(event));
-  // The peer's tip hash plays no part: a peer at or above our next height may have more.
-  if (hello.height >= tip.next_height()) co_await request_from(stream, tip.next_height());
+  // A peer at or above our next height may have more; one below it whose tip we do not know
+  // is on another branch, maybe a lighter one that it would leave for ours.
+  if (hello.height >= tip.next_height()) {
+    co_await request_from(stream, session, tip.next_height());
+  } else if (node.reorganises()) {
+    const bool known = co_await node.knows_block(hello.tip_hash);
+    if (!known) co_await announce_tip(stream, node, session);
+  }
   co_return Next::keep_reading;
 }
 
@@ -139,23 +186,82 @@ asio::awaitable<void> report_refusal(PeerNode& node, PeerSession& session,
   co_await node.report(std::move(event));
 }
 
+asio::awaitable<void> report_stored(PeerNode& node, PeerSession& session, std::size_t stored,
+                                    std::uint64_t first_height, std::uint64_t last_height) {
+  if (stored == 0) co_return;
+  PeerEvent event = BlocksFromPeer{session.label, stored, first_height, last_height};
+  co_await node.report(std::move(event));
+}
+
+// The run a walk joined to our chain (or that starts at height 0). If nothing of it could be
+// taken and it starts from a genesis block we do not know, the peer is on another genesis.
+asio::awaitable<void> offer_branch(PeerStream& stream, PeerNode& node, PeerSession& session,
+                                   std::vector<state::Block> run) {
+  const state::Block& first = run.front();
+  const std::uint64_t first_height = first.header.height;
+  const std::uint64_t last_height = run.back().header.height;
+  std::optional<std::string> other_genesis;
+  if (first_height == 0) {
+    const bool known = co_await node.knows_block(first.hash);
+    if (!known) other_genesis = first.hash;
+  }
+  session.peer_top_hash = run.back().hash;
+  const OfferOutcome outcome = co_await node.accept_blocks(std::move(run), session.id);
+  co_await report_stored(node, session, outcome.stored, first_height, last_height);
+  if (outcome.added()) {
+    co_await request_from(stream, session, last_height + 1);
+    co_return;
+  }
+  if (other_genesis && !std::exchange(session.genesis_reported, true)) {
+    PeerEvent event = PeerOnOtherGenesis{session.label, *other_genesis};
+    co_await node.report(std::move(event));
+  }
+  co_await round_ended(stream, node, session);
+}
+
+asio::awaitable<void> on_walk_answer(PeerStream& stream, PeerNode& node, PeerSession& session,
+                                     std::vector<state::Block> answer) {
+  const state::Block* lowest = lowest_block(answer);
+  bool parent_known = false;
+  if (lowest) parent_known = co_await node.knows_block(lowest->header.prev_hash);
+  FetchStep step = session.fetch.on_answer(std::move(answer), parent_known);
+  if (auto* request = std::get_if<FetchRequest>(&step)) {
+    co_await request_from(stream, session, request->from_height, /*by_fetch=*/true);
+  } else if (auto* offer = std::get_if<FetchOffer>(&step)) {
+    co_await offer_branch(stream, node, session, std::move(offer->blocks));
+  } else {
+    co_await round_ended(stream, node, session);
+    if (!std::exchange(session.refusal_reported, true)) {
+      PeerEvent event = PeerChainRefused{session.label, session.fetch.unknown_height()};
+      co_await node.report(std::move(event));
+    }
+  }
+}
+
 asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession& session,
                                  Blocks answer) {
+  if (session.fetch.take_answer()) {
+    co_await on_walk_answer(stream, node, session, std::move(answer.blocks));
+    co_return Next::keep_reading;
+  }
   if (answer.blocks.empty()) {
-    node.sync_round_finished();
+    co_await round_ended(stream, node, session);
     co_return Next::keep_reading;
   }
   const std::uint64_t last_height = answer.blocks.back().header.height;
-  std::uint64_t first_height = last_height;
-  for (const auto& block : answer.blocks)
-    first_height = std::min(first_height, block.header.height);
-  const std::size_t stored = co_await node.accept_blocks(std::move(answer.blocks), session.id);
-  if (stored > 0) {
-    PeerEvent event = BlocksFromPeer{session.label, stored, first_height, last_height};
-    co_await node.report(std::move(event));
-    co_await request_from(stream, last_height + 1);
+  const std::uint64_t first_height = lowest_block(answer.blocks)->header.height;
+  session.peer_top_hash = answer.blocks.back().hash;
+  const OfferOutcome outcome = co_await node.accept_blocks(std::move(answer.blocks), session.id);
+  co_await report_stored(node, session, outcome.stored, first_height, last_height);
+  // A walk already under way (for this run or an earlier answer) will settle where it joins.
+  bool walking = session.fetch.active();
+  if (outcome.unknown_parent_at && !walking)
+    walking = co_await start_walk(stream, node, session, *outcome.unknown_parent_at);
+  if (outcome.unknown_parent_at && walking) co_return Next::keep_reading;
+  if (outcome.added()) {
+    co_await request_from(stream, session, last_height + 1);
   } else {
-    node.sync_round_finished();
+    co_await round_ended(stream, node, session);
     co_await report_refusal(node, session, first_height);
   }
   co_return Next::keep_reading;
@@ -168,11 +274,13 @@ asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession
   const std::uint64_t height = announce.block.header.height;
   if (height > next_height) {
     // A gap: pull what is missing instead; the announced block comes along with it.
-    co_await request_from(stream, next_height);
-  } else if (co_await node.accept_block(std::move(announce.block), session.id)) {
-    PeerEvent event = BlocksFromPeer{session.label, 1, height, height};
-    co_await node.report(std::move(event));
+    co_await request_from(stream, session, next_height);
+    co_return Next::keep_reading;
   }
+  session.peer_top_hash = announce.block.hash;
+  const OfferOutcome outcome = co_await node.accept_block(std::move(announce.block), session.id);
+  co_await report_stored(node, session, outcome.stored > 0 ? 1 : 0, height, height);
+  if (outcome.unknown_parent_at) (void)co_await start_walk(stream, node, session, height);
   co_return Next::keep_reading;
 }
 

@@ -27,16 +27,41 @@ class NodePeer final : public PeerNode {
     co_return co_await node_->blocks_from(from_height, limit);
   }
 
-  asio::awaitable<std::size_t> accept_blocks(std::vector<state::Block> blocks,
-                                             GossipOrigin origin) override {
-    const auto stored = co_await node_->accept_blocks(std::move(blocks), origin);
-    co_return static_cast<std::size_t>(stored);
+  asio::awaitable<bool> knows_block(std::string hash) override {
+    co_return co_await node_->knows_block(std::move(hash));
   }
 
-  asio::awaitable<bool> accept_block(state::Block block, GossipOrigin origin) override {
-    const auto outcome =
+  std::uint64_t max_reorg_depth() const override { return node_->limits().max_reorg_depth; }
+  bool reorganises() const override { return node_->limits().reorganise; }
+
+  asio::awaitable<OfferOutcome> accept_blocks(std::vector<state::Block> blocks,
+                                              GossipOrigin origin) override {
+    // Whether the run went onto a side branch shows in its highest block becoming known.
+    const state::Block* highest = nullptr;
+    for (const auto& block : blocks)
+      if (!highest || block.header.height > highest->header.height) highest = &block;
+    std::string highest_hash = highest ? highest->hash : std::string();
+    bool known_before = false;
+    if (highest) known_before = co_await node_->knows_block(highest_hash);
+    const node::AcceptRun run = co_await node_->accept_blocks(std::move(blocks), origin);
+    OfferOutcome outcome;
+    outcome.stored = static_cast<std::size_t>(run.stored);
+    if (run.unknown_parent) outcome.unknown_parent_at = run.first_unknown_height;
+    if (run.stored == 0 && !known_before && !highest_hash.empty())
+      outcome.kept = co_await node_->knows_block(std::move(highest_hash));
+    co_return outcome;
+  }
+
+  asio::awaitable<OfferOutcome> accept_block(state::Block block, GossipOrigin origin) override {
+    const std::uint64_t height = block.header.height;
+    const auto accepted =
         co_await node_->accept_block(std::move(block), node::BlockSource::Peer, origin);
-    co_return outcome.ok() && outcome.value();
+    OfferOutcome outcome;
+    if (!accepted.ok()) co_return outcome;
+    outcome.stored = accepted->stored() ? 1 : 0;
+    outcome.kept = accepted->status == node::AcceptStatus::SideBranch;
+    if (accepted->status == node::AcceptStatus::UnknownParent) outcome.unknown_parent_at = height;
+    co_return outcome;
   }
 
   asio::awaitable<void> admit_peer_tx(wire::SignedTransaction tx, GossipOrigin origin) override {

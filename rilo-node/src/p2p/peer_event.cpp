@@ -22,6 +22,11 @@ std::string text(const PeerChainRefused& e) {
          "--bootnodes, or start with an empty --data-dir to follow that peer";
 }
 
+std::string text(const PeerOnOtherGenesis& e) {
+  return "peer " + e.label + " is on another genesis block (its block 0 is " + e.genesis_hash +
+         ") and no branch within the reorganisation depth joins it to ours: check --bootnodes";
+}
+
 std::string text(const BlocksFromPeer& e) {
   if (e.count == 1 && e.first_height == e.last_height)
     return "block " + std::to_string(e.last_height) + " accepted from peer " + e.label;

@@ -28,6 +28,12 @@ struct PeerChainRefused {
   std::string label;
   std::uint64_t height = 0;
 };
+// A peer's chain starts from another genesis block (`genesis_hash`) and no branch within the
+// reorganisation depth joins it to ours.
+struct PeerOnOtherGenesis {
+  std::string label;
+  std::string genesis_hash;
+};
 // Blocks from a peer were stored: `count` of them, the last offered one at `last_height`.
 struct BlocksFromPeer {
   std::string label;
@@ -42,7 +48,7 @@ struct BootnodeUnreachable {
 };
 
 using PeerEvent = std::variant<PeerGreeted, PeerLeft, PeerOnOtherChain, PeerChainRefused,
-                               BlocksFromPeer, BootnodeUnreachable>;
+                               PeerOnOtherGenesis, BlocksFromPeer, BootnodeUnreachable>;
 
 // The event's log line text (BlocksFromPeer: "block H accepted from peer L" or
 // "blocks A..B accepted from peer L").

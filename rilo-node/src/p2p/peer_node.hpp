@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -29,6 +30,18 @@ using GossipItem = node::OutboundGossip;
 using GossipOrigin = node::GossipOrigin;
 using GossipReceiver = runtime::BroadcastReceiver<GossipItem>;
 
+// What became of blocks a connection offered to block acceptance.
+struct OfferOutcome {
+  std::size_t stored = 0;  // now on our main chain
+  bool kept = false;       // some went onto a side branch
+  // The height of the first offered block whose parent we do not know; neither it nor the
+  // blocks above it were taken.
+  std::optional<std::uint64_t> unknown_parent_at;
+
+  // Whether the offer taught us anything, so that pulling on may teach more.
+  bool added() const { return stored > 0 || kept; }
+};
+
 class PeerNode {
  public:
   using ChainAction =
@@ -42,15 +55,21 @@ class PeerNode {
   // Stored blocks from `from_height` up, at most `limit`, ascending.
   virtual boost::asio::awaitable<std::vector<state::Block>> blocks_from(std::uint64_t from_height,
                                                                         std::uint64_t limit) = 0;
+  // Whether `hash` (hex) names a block of our main chain or of a kept side branch.
+  virtual boost::asio::awaitable<bool> knows_block(std::string hash) = 0;
+  // How far below our tip a heavier branch may still make us switch.
+  virtual std::uint64_t max_reorg_depth() const = 0;
+  // Whether the node keeps side branches and switches to a heavier one. Without it a
+  // connection keeps to pulling: it never tells a peer of our tip in answer to a greeting.
+  virtual bool reorganises() const = 0;
   // Offers the blocks, received on connection `origin`, to block acceptance in ascending height
-  // order; how many were stored. What is stored is relayed to every connection but `origin`.
-  virtual boost::asio::awaitable<std::size_t> accept_blocks(std::vector<state::Block> blocks,
+  // order. What is stored is relayed to every connection but `origin`.
+  virtual boost::asio::awaitable<OfferOutcome> accept_blocks(std::vector<state::Block> blocks,
+                                                             GossipOrigin origin) = 0;
+  // Offers one block from connection `origin` (refused and ignored are the same to a
+  // connection). A stored block is relayed to every connection but `origin`.
+  virtual boost::asio::awaitable<OfferOutcome> accept_block(state::Block block,
                                                             GossipOrigin origin) = 0;
-  // Offers one block from connection `origin`; true when it was stored (ignored and refused
-  // are the same to a connection). A stored block is relayed to every connection but `origin`.
-  virtual boost::asio::awaitable<bool> accept_block(state::Block block, GossipOrigin origin) = 0;
-  // Admits a transaction from connection `origin`; a newly admitted one is relayed to every
-  // connection but `origin`. The outcome is not needed.
   virtual boost::asio::awaitable<void> admit_peer_tx(wire::SignedTransaction tx,
                                                      GossipOrigin origin) = 0;
   virtual boost::asio::awaitable<void> mark_peer_connected(std::string label, bool connected) = 0;

@@ -31,7 +31,8 @@ asio::awaitable<MethodResult> submit_block(RpcNode& node, const json::Value& par
   std::string hash = block.value().hash;
   auto outcome = co_await node.submit_block(std::move(block).value());
   if (!outcome.ok()) co_return make_err(std::move(outcome).error());
-  if (!outcome.value()) co_return make_err(std::string("block rejected or stale"));
+  if (!outcome->former_refusal.empty()) co_return make_err(std::move(outcome->former_refusal));
+  if (!outcome->stored()) co_return make_err(std::string("block rejected or stale"));
   json::Value out = json::Value::empty_object();
   out.add("accepted", json::Value(true));
   out.add("height", json::Value::from_u64(height));

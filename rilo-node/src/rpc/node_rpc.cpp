@@ -43,6 +43,9 @@ class NodeRpc final : public RpcNode {
   asio::awaitable<std::optional<state::Block>> block_by_hash(Hash32 hash) override {
     co_return co_await node_->block_by_hash(hash);
   }
+  asio::awaitable<std::vector<node::ChainTipEntry>> chain_tips() override {
+    co_return co_await node_->chain_tips();
+  }
   asio::awaitable<node::PendingHead> pending_head(std::size_t limit) override {
     co_return co_await node_->pending_head(limit);
   }

@@ -5,6 +5,7 @@
 
 #include "node/metrics.hpp"
 #include "rpc/chain_methods.hpp"
+#include "rpc/chain_tips_method.hpp"
 #include "rpc/channel_methods.hpp"
 #include "rpc/mining_methods.hpp"
 #include "rpc/sign_methods.hpp"
@@ -26,13 +27,14 @@ struct Entry {
   Method run;
 };
 
-constexpr std::array<Entry, 18> METHODS = {{
+constexpr std::array<Entry, 19> METHODS = {{
     {"rilo_chainInfo", chain_info_method},
     {"rilo_syncStatus", sync_status_method},
     {"rilo_getBalance", get_balance},
     {"rilo_getNonce", get_nonce},
     {"rilo_getBlock", get_block},
     {"rilo_getBlockByHash", get_block_by_hash},
+    {"rilo_getChainTips", get_chain_tips},
     {"rilo_listBlocks", list_blocks},
     {"rilo_listBlockHeaders", list_block_headers},
     {"rilo_getTx", get_tx},

@@ -48,6 +48,8 @@ class RpcNode {
                                                                         std::uint64_t limit) = 0;
   // The stored block whose hash is `hash`, or nothing.
   virtual boost::asio::awaitable<std::optional<state::Block>> block_by_hash(Hash32 hash) = 0;
+  // Every known tip: the main chain's first, then each side branch's, most work first.
+  virtual boost::asio::awaitable<std::vector<node::ChainTipEntry>> chain_tips() = 0;
 
   // The first `limit` pending transactions in admission order, and the mempool's size.
   virtual boost::asio::awaitable<node::PendingHead> pending_head(std::size_t limit) = 0;

@@ -18,6 +18,8 @@ Runtime::~Runtime() {
   stop();
   blocking_.stop();
   blocking_.join();
+  search_.stop();
+  search_.join();
 }
 
 void Runtime::run() {

@@ -1,8 +1,9 @@
 // Runtime: the node's one asynchronous runtime.
 //
 // Owns an io_context served by one worker thread per logical processor (or the count given),
-// and a separate single-thread pool for blocking work such as the proof-of-work search, so
-// that a long computation never takes a worker away from network and RPC tasks.
+// a separate single-thread pool for blocking work, and one more thread for the miner's
+// proof-of-work search, so that a long computation never takes a worker away from network and
+// RPC tasks, and a search never holds up the blocking work of a request.
 //
 // Lifecycle: construct, spawn tasks on executor(), then either run() (the calling thread
 // becomes one of the workers; returns when the io_context runs out of work or is stopped) or
@@ -33,6 +34,9 @@ class Runtime {
   boost::asio::any_io_executor executor() { return io_.get_executor(); }
   // Executor of the single-thread pool for blocking work.
   boost::asio::any_io_executor blocking_executor() { return blocking_.get_executor(); }
+  // Executor of the miner's own thread: a proof-of-work search runs there for seconds, so it
+  // is kept off the blocking pool, whose work answers requests.
+  boost::asio::any_io_executor search_executor() { return search_.get_executor(); }
   std::size_t worker_threads() const { return worker_count_; }
 
   // Runs the io_context on the calling thread plus worker_threads() - 1 more; returns when it
@@ -50,6 +54,7 @@ class Runtime {
   std::size_t worker_count_;
   boost::asio::io_context io_;
   boost::asio::thread_pool blocking_{1};
+  boost::asio::thread_pool search_{1};
   std::optional<WorkGuard> keep_alive_;
   std::vector<std::thread> workers_;
 };

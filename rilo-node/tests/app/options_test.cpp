@@ -36,6 +36,7 @@ TEST(Options, DefaultsWithoutArgumentsOrEnvironment) {
   EXPECT_EQ(p.options.data_dir, "./rilo-data");
   EXPECT_EQ(p.options.chain_id, 71401u);
   EXPECT_EQ(p.options.block_pace_secs, 20u);
+  EXPECT_EQ(p.options.miner_threads, 1u);
   EXPECT_FALSE(p.options.miner_seed_hex.has_value());
   EXPECT_TRUE(p.unknown.empty());
 }
@@ -64,6 +65,9 @@ TEST(Options, CommandLineTable) {
        [](NodeOptions& o) { o.limits = {5, 6, 7, 8, 9, 10}; },
        {}},
       {{"--mempool-max-count", "8", "--mempool-max-count", "x"}, [](NodeOptions&) {}, {}},
+      {{"--max-reorg-depth", "12"}, [](NodeOptions& o) { o.limits.max_reorg_depth = 12; }, {}},
+      {{"--max-reorg-depth", "12", "--max-reorg-depth", "-1"}, [](NodeOptions&) {}, {}},
+      {{"--test-no-reorg"}, [](NodeOptions& o) { o.limits.reorganise = false; }, {}},
       {{"--mempool-expiry"}, [](NodeOptions&) {}, {"--mempool-expiry"}},
       {{"--mine", "true"}, [](NodeOptions& o) { o.mining = true; }, {"true"}},
       {{"--miner", "--Mine", "--chain-id=5", "--mine=1"},
@@ -71,7 +75,9 @@ TEST(Options, CommandLineTable) {
        {"--miner", "--Mine", "--chain-id=5", "--mine=1"}},
       {{"--data-dir"}, [](NodeOptions&) {}, {"--data-dir"}},
       {{"--data-dir", "--mine"}, [](NodeOptions& o) { o.data_dir = "--mine"; }, {}},
-      {{"--threads", "8"}, [](NodeOptions&) {}, {}},
+      {{"--threads", "8"}, [](NodeOptions& o) { o.miner_threads = 8; }, {}},
+      {{"--threads", "0"}, [](NodeOptions& o) { o.miner_threads = 0; }, {}},
+      {{"--threads", "4", "--threads", "-2"}, [](NodeOptions&) {}, {}},
       {{"--threads"}, [](NodeOptions&) {}, {"--threads"}},
       {{"--bootnodes", " a:1 , ,, b:2 "},
        [](NodeOptions& o) {

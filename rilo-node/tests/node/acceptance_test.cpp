@@ -31,25 +31,32 @@ TEST(Acceptance, OnlyBlocksAboveTheTipPassTheGate) {
   auto tx = signed_transfer(test_key(0), 0, test_key(1).address, 1000);
   ASSERT_TRUE(node.submit(tx).ok());
 
-  // A different block at the tip's height, and an older height: ignored, nothing changes.
+  // A different block at the tip's height, and an older height, on no known parent: nothing
+  // changes and the block is told apart as such, with the former answer (ignored) beside it.
   auto rival = next_block(node.committed(), test_key(1).address);
   for (std::uint64_t h : {3u, 1u}) {
     auto block = rival;
     block.header.height = h;
     auto outcome = node.accept(block);
     ASSERT_TRUE(outcome.ok());
-    EXPECT_FALSE(outcome.value());
+    EXPECT_EQ(outcome->status, AcceptStatus::UnknownParent);
+    EXPECT_EQ(outcome->former_refusal, "");
   }
   EXPECT_EQ(node.committed(), before);
   EXPECT_EQ(node.pending().size(), 1u);
 
   auto skipping = next_block(node.committed(), test_key(0).address);
   skipping.header.height = 5;
-  auto refused = node.accept(skipping);
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(),
+  auto unknown = node.accept(skipping);
+  ASSERT_TRUE(unknown.ok());
+  EXPECT_EQ(unknown->status, AcceptStatus::UnknownParent);
+  EXPECT_EQ(unknown->former_refusal,
             "block apply failed: block validation error: expected height 4, got 5");
   EXPECT_EQ(node.committed(), before);
+  // The tip itself again is simply ignored.
+  auto again = node.accept(node.run(node->block_at(3)).value());
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again->status, AcceptStatus::Ignored);
 }
 
 TEST(Acceptance, NodeWithoutGenesisTakesAValidGenesisOnly) {
@@ -64,22 +71,56 @@ TEST(Acceptance, NodeWithoutGenesisTakesAValidGenesisOnly) {
             "block apply failed: block validation error: expected height 0, got 5");
   auto stored = node.accept(genesis);
   ASSERT_TRUE(stored.ok());
-  EXPECT_TRUE(stored.value());
+  EXPECT_TRUE(stored->stored());
   EXPECT_EQ(node.committed().tip_hash, genesis.hash);
 }
 
 TEST(Acceptance, AcceptBlocksSortsByHeightAndCountsStored) {
   NodeFixture node;
   auto blocks = chain_of(node.committed(), test_key(0).address, 3);
-  EXPECT_EQ(node.run(node->accept_blocks({})), 0u);
-  EXPECT_EQ(node.run(node->accept_blocks({blocks[2], blocks[0], blocks[1]})), 3u);
+  EXPECT_EQ(node.run(node->accept_blocks({})).stored, 0u);
+  EXPECT_EQ(node.run(node->accept_blocks({blocks[2], blocks[0], blocks[1]})).stored, 3u);
   EXPECT_EQ(node.committed().tip_hash, blocks[2].hash);
 
   NodeFixture other;
   auto first = chain_of(other.committed(), test_key(0).address, 1)[0];
   auto second = chain_of(other.committed(), test_key(1).address, 1)[0];
-  EXPECT_EQ(other.run(other->accept_blocks({first, second})), 1u);
+  EXPECT_EQ(other.run(other->accept_blocks({first, second})).stored, 1u);
   EXPECT_EQ(other.committed().tip_hash, first.hash);
+}
+
+std::uint64_t batches_written(NodeFixture& node) {
+  return node.run([](Node& n) -> boost::asio::awaitable<std::uint64_t> {
+    auto chain = co_await n.locks_for_tests().chain();
+    co_return chain->store.store().batches_written();
+  }(*node));
+}
+
+// A run of blocks from one answer is stored in one synced batch: all of it or, when the write
+// fails, none; a refused block ends the run, and the blocks before it stay. A block whose
+// parent is unknown is reported with its height.
+TEST(Acceptance, ARunOfBlocksIsStoredInOneBatch) {
+  NodeFixture node;
+  auto blocks = chain_of(node.committed(), test_key(0).address, 4);
+  const auto writes = batches_written(node);
+  node.fail_store_writes_with("disk full");
+  EXPECT_EQ(node.run(node->accept_blocks({blocks[0], blocks[1], blocks[2]})).stored, 0u);
+  EXPECT_EQ(node.committed().height, 0u);
+  node.fail_store_writes_with(std::nullopt);
+  EXPECT_EQ(node.run(node->accept_blocks({blocks[0], blocks[1], blocks[2]})).stored, 3u);
+  EXPECT_EQ(batches_written(node), writes + 1);
+  EXPECT_EQ(node.committed().tip_hash, blocks[2].hash);
+
+  NodeFixture other;
+  auto bad = blocks[2];
+  bad.header.reward_pulse = "1";
+  bad = ::rilo::testing::mined(bad);
+  auto orphan = chain_of(other.committed(), test_key(1).address, 3)[2];
+  auto run = other.run(other->accept_blocks({blocks[0], blocks[1], bad, orphan}));
+  EXPECT_EQ(run.stored, 2u);
+  EXPECT_EQ(other.committed().tip_hash, blocks[1].hash);
+  EXPECT_TRUE(run.unknown_parent);
+  EXPECT_EQ(run.first_unknown_height, 3u);
 }
 
 // The fault this guards against: the block was applied to the committed state before it was
@@ -102,7 +143,7 @@ TEST(Acceptance, FailedStoreLeavesCommittedStateAndMempoolUnchanged) {
   set_fault(std::nullopt);
   auto stored = node.accept(block);
   ASSERT_TRUE(stored.ok());
-  EXPECT_TRUE(stored.value());
+  EXPECT_TRUE(stored->stored());
   EXPECT_TRUE(node.pending().empty());
 }
 
@@ -143,7 +184,7 @@ TEST(Acceptance, BlockTimestampsAreBoundByTheClockAndTheMedian) {
     auto outcome = node.accept(next_block(before, test_key(0).address, {}, c.timestamp));
     if (c.refusal.empty()) {
       ASSERT_TRUE(outcome.ok()) << outcome.error();
-      EXPECT_TRUE(outcome.value());
+      EXPECT_TRUE(outcome->stored());
     } else {
       ASSERT_FALSE(outcome.ok());
       EXPECT_EQ(outcome.error(), c.refusal);
@@ -160,7 +201,7 @@ TEST(Acceptance, BlockAheadOfTheClockPassesOnceTheClockCatchesUp) {
   node->set_clock_for_tests([] { return NOW + 180; });
   auto stored = node.accept(early);
   ASSERT_TRUE(stored.ok()) << stored.error();
-  EXPECT_TRUE(stored.value());
+  EXPECT_TRUE(stored->stored());
 }
 
 TEST(Acceptance, TemplateNeverDatesBelowTheMedian) {
@@ -190,7 +231,7 @@ TEST(Acceptance, BodyThatDoesNotGiveTheHeaderRootIsRefused) {
   EXPECT_EQ(refused.error(),
             "block apply failed: block validation error: tx_root does not match its transactions");
   EXPECT_EQ(node.committed(), before);
-  EXPECT_TRUE(node.accept(block).value());
+  EXPECT_TRUE(stored(node.accept(block)));
 }
 
 }  // namespace

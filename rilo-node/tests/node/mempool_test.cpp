@@ -82,7 +82,7 @@ TEST(Relay, PeerItemsArePassedOnOnlyWhileRelayIsOn) {
     auto one = testing::next_block(node.committed(), node->miner_address(), {});
     ASSERT_TRUE(node.run(node->accept_block(one, BlockSource::Peer, PEER)).ok());
     auto two = testing::next_block(node.committed(), node->miner_address(), {});
-    ASSERT_EQ(node.run(node->accept_blocks({two}, PEER)), 1u);
+    ASSERT_EQ(node.run(node->accept_blocks({two}, PEER)).stored, 1u);
     node.extend();  // the node's own block (height 3)
 
     std::vector<std::string> expected = {"tx:" + hash_of(own_tx)};

@@ -52,6 +52,30 @@ TEST(Miner, SealFindsTheFirstQualifyingNonce) {
   EXPECT_EQ(block.pow_hash, block.header.pow_hash_hex());
 }
 
+TEST(Miner, SearchThreadsSealTheBlockOneThreadWould) {
+  NodeFixture node;
+  auto candidate = testing::next_block(node.committed(), node->miner_address());
+  candidate.header.nonce = 0;
+  candidate.header.difficulty = 300;  // several chunks of nonces before the first find
+  std::optional<state::Block> one_thread;
+  for (std::size_t threads : {1, 2, 4}) {
+    auto block = candidate;
+    SearchInterrupt interrupt;
+    interrupt.begin(SearchInterrupt::Clock::time_point::max());
+    ASSERT_TRUE(seal_block_unless_interrupted(block, interrupt, threads)) << threads;
+    if (!one_thread) one_thread = block;
+    EXPECT_EQ(block, *one_thread) << threads;
+  }
+}
+
+TEST(Miner, NodeMinesWithItsSearchThreads) {
+  NodeFixture node(true, std::nullopt, testing::TEST_CHAIN_ID, 1, {}, 3);
+  EXPECT_EQ(node->miner_threads(), 3u);
+  auto mined = node.run(node->mine_and_accept_block(node.rt.blocking_executor()));
+  ASSERT_TRUE(mined.ok()) << mined.error();
+  EXPECT_EQ(node.committed().tip_hash, mined->hash);
+}
+
 // Runs one miner cycle whose first search waits until a rival block at the same height was
 // accepted, and returns its output and warning lines.
 asio::awaitable<std::pair<std::string, std::string>> overtaken_cycle(std::shared_ptr<Node> shared,
@@ -77,7 +101,7 @@ asio::awaitable<std::pair<std::string, std::string>> overtaken_cycle(std::shared
   // Queued behind the miner: its candidate is built on the old tip before this block lands.
   auto rival = testing::next_block(base, test_key(1).address);
   auto stored = co_await shared->accept_block(rival);
-  EXPECT_TRUE(stored.ok() && stored.value());
+  EXPECT_TRUE(stored.ok() && stored->stored());
   open.set_value();
   while (!done.load()) co_await runtime::sleep_for(std::chrono::milliseconds(1));
   co_return std::make_pair(out.str(), err.str());

@@ -51,20 +51,24 @@ TEST(SearchInterrupt, EarlyMempoolChangeStopsTheSearchAtThePace) {
 }
 
 // A search that cannot succeed soon (a difficulty far above the chain's) ends within a bounded
-// time of the interrupt, without a seal.
+// time of the interrupt, without a seal, on one search thread or several.
 TEST(SearchInterrupt, RunningSearchIsAbandonedSoonAfterTheTipMoves) {
   testing::NodeFixture node;
   auto block = testing::next_block(node.committed(), node->miner_address());
   block.header.difficulty = std::uint64_t{1} << 50;
   block.header.nonce = 0;
-  SearchInterrupt interrupt;
-  interrupt.begin(Clock::time_point::max());
-  auto search = std::async(std::launch::async,
-                           [&] { return seal_block_unless_interrupted(block, interrupt); });
-  EXPECT_EQ(search.wait_for(milliseconds(100)), std::future_status::timeout);
-  interrupt.tip_changed();
-  ASSERT_EQ(search.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-  EXPECT_FALSE(search.get());
+  for (std::size_t threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    SearchInterrupt interrupt;
+    interrupt.begin(Clock::time_point::max());
+    auto search = std::async(std::launch::async, [&] {
+      return seal_block_unless_interrupted(block, interrupt, threads);
+    });
+    EXPECT_EQ(search.wait_for(milliseconds(100)), std::future_status::timeout);
+    interrupt.tip_changed();
+    ASSERT_EQ(search.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_FALSE(search.get());
+  }
 }
 
 }  // namespace

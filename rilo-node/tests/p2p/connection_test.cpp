@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -27,33 +28,48 @@ TEST(PeerConnection, GreetsFirstWithTheCommittedTipAndMarksThePeerConnected) {
   });
 }
 
-// The request a greeting from the peer causes, by local chain length and greeted height.
-TEST(PeerConnection, GreetingStartsAPullOnlyWhenThePeerMayHaveMore) {
+// What a greeting from the peer causes, by local chain length, greeted height and whether we
+// know the greeted tip: a pull when the peer may have more, our tip when it is below us on a
+// branch we do not know (it may be lighter and leave it for ours), else nothing.
+TEST(PeerConnection, GreetingStartsAPullOrTellsAPeerOnAnotherBranchOfOurTip) {
+  const std::string known = sample_block(0).hash;
   struct Case {
     std::uint64_t local_blocks;  // heights 0 .. local_blocks - 1
     std::uint64_t peer_height;
+    std::string peer_tip;
     std::optional<std::uint64_t> request;
+    bool announce = false;
+    bool old_rules = false;  // a node that never reorganises only ever pulls
   };
   const std::vector<Case> cases = {
-      {10, 9, std::nullopt},  // the peer is at our height
-      {10, 3, std::nullopt},  // behind us
-      {10, 10, 10},           // one ahead: ask from our next height
-      {10, 500, 10},
-      {0, 0, 0},  // without any block we ask from 0 on every greeting
-      {0, 7, 0},
+      {10, 9, known, std::nullopt},             // the peer is at our height, on our chain
+      {10, 3, known, std::nullopt},             // behind us on our chain: it pulls by itself
+      {10, 9, "whatever", std::nullopt, true},  // at our height on another branch
+      {10, 3, "whatever", std::nullopt, true},
+      {10, 3, "whatever", std::nullopt, false, true},
+      {10, 10, "whatever", 10},  // one ahead: ask from our next height
+      {10, 500, known, 10},
+      {0, 0, "whatever", 0},  // without any block we ask from 0 on every greeting
+      {0, 7, known, 0},
   };
   for (const auto& c : cases) {
     ConnectionHarness h(c.local_blocks);
+    h.node->reorganising = !c.old_rules;
     h.run([&]() -> asio::awaitable<void> {
       CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
-      co_await h.peer->send(hello_message(TEST_CHAIN_ID, c.peer_height, "whatever"));
+      co_await h.peer->send(hello_message(TEST_CHAIN_ID, c.peer_height, c.peer_tip));
       if (c.request) {
         auto request = co_await h.peer->expect<GetBlocks>();
         CO_ASSERT_TRUE(request);
         EXPECT_EQ(request->from_height, *c.request);
-      } else {
-        EXPECT_TRUE(co_await h.peer->silent_for(QUIET)) << c.local_blocks << "/" << c.peer_height;
+      } else if (c.announce) {
+        auto announce = co_await h.peer->expect<NewBlock>();
+        CO_ASSERT_TRUE(announce);
+        EXPECT_EQ(announce->block, sample_block(c.local_blocks - 1));
+        // A repeated greeting hears nothing new: our tip is told once.
+        co_await h.peer->send(hello_message(TEST_CHAIN_ID, c.peer_height, c.peer_tip));
       }
+      EXPECT_TRUE(co_await h.peer->silent_for(QUIET)) << c.local_blocks << "/" << c.peer_height;
     });
   }
 }
@@ -151,6 +167,112 @@ TEST(PeerConnection, NewBlockAtTheNextHeightIsOfferedAndAGapIsPulledInstead) {
     EXPECT_EQ(h.node->single_blocks, (std::vector<std::uint64_t>{5, 3}));
     EXPECT_EQ(h.node->tip.height, 5u);
   });
+}
+
+// A block whose parent we lack, announced or met at the start of a pulled run, makes the
+// connection walk back along the peer's chain until it joins ours, offer the joined run, pull
+// on, and then tell the peer our tip, since we did not move onto its chain.
+TEST(PeerConnection, UnknownParentWalksBackToTheForkAndOffersTheBranch) {
+  const auto ours = linked_chain(20, 1);
+  const auto theirs = linked_chain(22, 2, &ours, 15);
+  enum class Start { announced, pulled };
+  for (const Start start : {Start::announced, Start::pulled}) {
+    ConnectionHarness h;
+    h.node->check_parents = true;
+    h.node->fill_chain(ours);
+    h.run([&]() -> asio::awaitable<void> {
+      CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
+      if (start == Start::announced) {
+        co_await h.peer->send(new_block_message(theirs[21]));
+      } else {
+        co_await h.peer->send(hello_message(TEST_CHAIN_ID, 22, theirs[22].hash));
+      }
+      std::vector<std::uint64_t> requests;
+      for (int i = 0; i < 12; ++i) {
+        auto m = co_await h.peer->next();
+        CO_ASSERT_TRUE(m);
+        if (auto* announce = std::get_if<NewBlock>(&*m)) {
+          EXPECT_EQ(announce->block, ours[20]);
+          break;
+        }
+        CO_ASSERT_TRUE(std::holds_alternative<GetBlocks>(*m));
+        const std::uint64_t from = std::get<GetBlocks>(*m).from_height;
+        requests.push_back(from);
+        co_await h.peer->send(blocks_message(answer_from(theirs, from)));
+      }
+      // 21 and 20 lie on the peer's side; 19, 17 and 13 one, two and four below the block.
+      std::vector<std::uint64_t> expected = {20, 19, 17, 13, 23};
+      if (start == Start::pulled) expected.insert(expected.begin(), 21);
+      EXPECT_EQ(requests, expected);
+      EXPECT_TRUE(co_await h.peer->silent_for(QUIET));
+      std::vector<std::uint64_t> joined;
+      for (std::uint64_t x = 13; x <= 22; ++x) joined.push_back(x);
+      const auto& runs = h.node->offered_runs;
+      EXPECT_NE(std::find(runs.begin(), runs.end(), joined), runs.end());
+      EXPECT_EQ(h.node->side.size(), 8u) << "blocks 15 to 22 of the peer's branch";
+      EXPECT_EQ(h.node->tip.tip_hash, ours[20].hash);
+    });
+  }
+}
+
+// A walk that cannot join the peer's chain to ours says why, once: another genesis that no
+// branch could take, or a fork below the reorganisation depth.
+TEST(PeerConnection, AWalkThatCannotJoinReportsThePeerOnce) {
+  const auto ours = linked_chain(100, 1);
+  const auto other_genesis = linked_chain(101, 9);
+  const auto deep_fork = linked_chain(101, 2, &ours, 10);
+  struct Case {
+    const char* name;
+    const std::vector<state::Block>& theirs;
+    std::uint64_t reorg_depth;
+    std::vector<std::uint64_t> requests;
+    PeerEvent event;
+    bool announces;  // our tip follows, as for any walk that reached its end
+  };
+  const std::vector<Case> cases = {
+      {"another genesis",
+       other_genesis,
+       1000,
+       {100, 99, 97, 93, 85, 69, 37, 0},
+       PeerOnOtherGenesis{TEST_LABEL, other_genesis[0].hash},
+       true},
+      // With no reorganisation allowed the walk may go 64 below our tip, to 36.
+      {"a fork too deep",
+       deep_fork,
+       0,
+       {100, 99, 97, 93, 85, 69, 37, 36},
+       PeerChainRefused{TEST_LABEL, 101},
+       false},
+  };
+  for (const auto& c : cases) {
+    ConnectionHarness h;
+    h.node->check_parents = true;
+    h.node->keeps_branches = false;
+    h.node->reorg_depth = c.reorg_depth;
+    h.node->fill_chain(ours);
+    h.run([&]() -> asio::awaitable<void> {
+      CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
+      co_await h.peer->send(new_block_message(c.theirs[101]));
+      std::vector<std::uint64_t> requests;
+      for (std::size_t i = 0; i < c.requests.size(); ++i) {
+        auto request = co_await h.peer->expect<GetBlocks>();
+        CO_ASSERT_TRUE(request);
+        requests.push_back(request->from_height);
+        co_await h.peer->send(blocks_message(answer_from(c.theirs, request->from_height)));
+      }
+      EXPECT_EQ(requests, c.requests) << c.name;
+      if (c.announces) {
+        auto announce = co_await h.peer->expect<NewBlock>();
+        CO_ASSERT_TRUE(announce);
+        EXPECT_EQ(announce->block, ours[100]);
+      }
+      EXPECT_TRUE(co_await h.peer->silent_for(QUIET)) << c.name;
+      std::vector<std::string> reported;
+      for (const auto& e : h.node->events)
+        if (!std::holds_alternative<PeerGreeted>(e)) reported.push_back(describe(e));
+      EXPECT_EQ(reported, std::vector<std::string>{describe(c.event)}) << c.name;
+    });
+  }
 }
 
 TEST(PeerConnection, NewTxIsAdmittedWithoutAnAnswer) {

@@ -1,6 +1,8 @@
 // A node stand-in for connection tests: an in-memory chain that stores a block when it is at
 // the next height and ignores every other, a record of what the connection handed over, and a
-// gossip channel. Used from one io_context thread only.
+// gossip channel. With check_parents a block must also link to the tip; one whose parent is
+// another known block is kept aside (unless keeps_branches is off), one whose parent is unknown
+// stops the offer. It never switches branches. Used from one io_context thread only.
 #pragma once
 
 #include <algorithm>
@@ -25,6 +27,10 @@ class FakePeerNode : public PeerNode {
     for (std::uint64_t h = 0; h < count; ++h) store(sample_block(h));
   }
 
+  void fill_chain(const std::vector<state::Block>& blocks) {
+    for (const auto& b : blocks) store(b);
+  }
+
   boost::asio::awaitable<boost::system::error_code> with_chain_tip(ChainAction action) override {
     auto guard = co_await chain_lock.lock();
     co_return co_await action(tip);
@@ -41,20 +47,30 @@ class FakePeerNode : public PeerNode {
       out.push_back(chain[h]);
     co_return out;
   }
-  boost::asio::awaitable<std::size_t> accept_blocks(std::vector<state::Block> blocks,
-                                                    GossipOrigin origin) override {
+  boost::asio::awaitable<bool> knows_block(std::string hash) override { co_return knows(hash); }
+  std::uint64_t max_reorg_depth() const override { return reorg_depth; }
+  bool reorganises() const override { return reorganising; }
+  boost::asio::awaitable<OfferOutcome> accept_blocks(std::vector<state::Block> blocks,
+                                                     GossipOrigin origin) override {
     origins.push_back(origin);
     std::stable_sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) {
       return a.header.height < b.header.height;
     });
-    std::size_t stored = 0;
-    for (auto& b : blocks) stored += offer(std::move(b)) ? 1 : 0;
-    co_return stored;
+    offered_runs.emplace_back();
+    OfferOutcome outcome;
+    for (auto& b : blocks) {
+      offered_runs.back().push_back(b.header.height);
+      if (!offer(std::move(b), outcome)) break;
+    }
+    co_return outcome;
   }
-  boost::asio::awaitable<bool> accept_block(state::Block block, GossipOrigin origin) override {
+  boost::asio::awaitable<OfferOutcome> accept_block(state::Block block,
+                                                    GossipOrigin origin) override {
     origins.push_back(origin);
     single_blocks.push_back(block.header.height);
-    co_return offer(std::move(block));
+    OfferOutcome outcome;
+    offer(std::move(block), outcome);
+    co_return outcome;
   }
   boost::asio::awaitable<void> admit_peer_tx(wire::SignedTransaction tx,
                                              GossipOrigin origin) override {
@@ -72,8 +88,19 @@ class FakePeerNode : public PeerNode {
     co_return;
   }
   void sync_round_finished() override { ++sync_rounds; }
+  boost::asio::awaitable<void> report(PeerEvent event) override {
+    events.push_back(std::move(event));
+    co_return;
+  }
   GossipReceiver subscribe_gossip() override { return gossip.subscribe(); }
 
+  bool check_parents = false;
+  bool keeps_branches = true;
+  bool reorganising = true;
+  std::vector<PeerEvent> events;  // what the connection reported
+  std::uint64_t reorg_depth = 1000;
+  std::vector<std::vector<std::uint64_t>> offered_runs;  // heights of each accept_blocks call
+  std::vector<state::Block> side;                        // kept aside, never switched to
   ChainTip tip;
   runtime::AsyncMutex chain_lock;
   std::vector<state::Block> chain;
@@ -93,9 +120,26 @@ class FakePeerNode : public PeerNode {
     tip.has_any_blocks = true;
     chain.push_back(std::move(b));
   }
-  bool offer(state::Block b) {
-    if (b.header.height != tip.next_height()) return false;
-    store(std::move(b));
+  bool knows(const std::string& hash) const {
+    auto same = [&](const state::Block& b) { return b.hash == hash; };
+    return std::any_of(chain.begin(), chain.end(), same) ||
+           std::any_of(side.begin(), side.end(), same);
+  }
+  // Adds what becomes of `b` to `outcome`; false when the offer stops at it.
+  bool offer(state::Block b, OfferOutcome& outcome) {
+    if (check_parents && !knows(b.hash) && b.header.height > 0 && !knows(b.header.prev_hash)) {
+      outcome.unknown_parent_at = b.header.height;
+      return false;
+    }
+    const bool extends =
+        !check_parents || !tip.has_any_blocks || b.header.prev_hash == tip.tip_hash;
+    if (b.header.height == tip.next_height() && extends) {
+      store(std::move(b));
+      ++outcome.stored;
+    } else if (check_parents && keeps_branches && !knows(b.hash)) {
+      side.push_back(std::move(b));
+      outcome.kept = true;
+    }
     return true;
   }
 };

@@ -178,15 +178,85 @@ TEST(PeerNetwork, BadInputFromAPeerLeavesTheNodeServing) {
                   auto answer = co_await good->expect<Blocks>();
                   CO_ASSERT_TRUE(answer);
                   EXPECT_EQ(answer->blocks.size(), 3u);
-                  // The misbehaving but well-framed connection is still answered too.
+                  // The misbehaving but well-framed connection is still answered too; the
+                  // forged blocks' unknown parent may have made the node ask it for blocks.
                   co_await bad->send(get_blocks_message(2));
-                  EXPECT_TRUE(co_await bad->receives<Blocks>());
+                  bool answered = false;
+                  for (int i = 0; i < 4 && !answered; ++i) {
+                    auto m = co_await bad->next();
+                    CO_ASSERT_TRUE(m);
+                    answered = std::holds_alternative<Blocks>(*m);
+                    if (!answered) CO_ASSERT_TRUE(std::holds_alternative<GetBlocks>(*m));
+                  }
+                  EXPECT_TRUE(answered);
                   bad->close();
                   good->close();
                 },
                 asio::use_awaitable));
   EXPECT_EQ(a.committed().tip_hash, before.tip_hash);
   EXPECT_EQ(a.pending_count(), 0u);
+}
+
+}  // namespace
+}  // namespace rilo::p2p
+
+namespace rilo::p2p {
+namespace {
+
+using namespace rilo::p2p::testing;
+
+std::vector<std::string> hashes(const std::vector<state::Block>& blocks) {
+  std::vector<std::string> out;
+  for (const auto& b : blocks) out.push_back(b.hash);
+  return out;
+}
+
+// Two nodes on different branches meet; whichever dials, both end on the heavier one: the
+// longer where every block has the floor difficulty, the shorter where its blocks came so fast
+// that the difficulty climbed (a greeting's height alone would point the wrong way), and also
+// when the branches share nothing but the chain id.
+TEST(PeerNetwork, NodesOnDifferentBranchesConvergeOnTheHeavierOne) {
+  struct Case {
+    const char* name;
+    std::optional<std::uint64_t> shared;  // blocks above a common genesis; none: two genesis blocks
+    std::uint64_t light_extra, heavy_extra;
+    bool light_dials;
+    std::uint64_t heavy_spacing = 1000;  // seconds between the heavier branch's blocks
+  };
+  const std::vector<Case> cases = {
+      {"fork, the lighter dials", 3, 2, 5, true},
+      {"fork, the heavier dials", 3, 2, 5, false},
+      {"fork one below the tip", 6, 1, 2, true},
+      {"different genesis blocks", std::nullopt, 2, 6, true},
+      // One second apart the difficulty doubles with each block: four outweigh six at the floor.
+      {"heavier but shorter, the lighter dials", 0, 6, 4, true, 1},
+      {"heavier but shorter, the heavier dials", 0, 6, 4, false, 1},
+  };
+  const std::uint64_t start = node::unix_time_now() - 200'000;
+  for (const auto& c : cases) {
+    NetworkNode light(node::testing::TEST_CHAIN_ID, true, 1);
+    NetworkNode heavy(node::testing::TEST_CHAIN_ID, !c.shared.has_value(), 2);
+    if (c.shared) {
+      light.build_chain(*c.shared, 0, start);
+      auto shared = runtime::testing::run_bounded(
+          heavy.rt, heavy.node->accept_blocks(light.blocks(), node::OWN_ORIGIN));
+      ASSERT_EQ(shared.stored, *c.shared + 1) << c.name;
+    }
+    light.build_chain(c.light_extra, 0, start + 50'000);
+    heavy.build_chain(c.heavy_extra, 0, start + 50'000, c.heavy_spacing);
+    ASSERT_GT(heavy.committed().cumulative_work, light.committed().cumulative_work) << c.name;
+    ASSERT_NE(light.committed().tip_hash, heavy.committed().tip_hash);
+    NetworkNode& dialler = c.light_dials ? light : heavy;
+    NetworkNode& listener = c.light_dials ? heavy : light;
+    listener.listen();
+    dialler.dial(listener.address());
+
+    const std::string heavy_tip = heavy.committed().tip_hash;
+    EXPECT_TRUE(NetworkNode::eventually([&] { return light.committed().tip_hash == heavy_tip; }))
+        << c.name;
+    EXPECT_EQ(hashes(light.blocks()), hashes(heavy.blocks())) << c.name;
+    EXPECT_EQ(heavy.committed().tip_hash, heavy_tip) << c.name << ": the heavier stays";
+  }
 }
 
 }  // namespace

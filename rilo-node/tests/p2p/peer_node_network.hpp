@@ -64,12 +64,14 @@ struct NetworkNode {
     return runtime::testing::run_bounded(rt, node->pending_transactions()).size();
   }
 
-  // Appends `count` blocks of `txs_per_block` transfers from the node's own key, timestamps a
-  // thousand seconds apart and in the past so the difficulty stays at its floor.
-  void build_chain(std::uint64_t count, std::size_t txs_per_block = 0) {
+  // Appends `count` blocks of `txs_per_block` transfers from the node's own key, timestamps
+  // `spacing` seconds apart from `start` (default: so far in the past that the last one is);
+  // the default spacing keeps the difficulty at its floor, a short one makes it climb.
+  void build_chain(std::uint64_t count, std::size_t txs_per_block = 0, std::uint64_t start = 0,
+                   std::uint64_t spacing = 1000) {
     auto state = committed();
-    std::uint64_t nonce = 0;
-    const std::uint64_t start = node::unix_time_now() - 1000 * (count + 20);
+    std::uint64_t nonce = state.get_nonce(node->node_key().address);
+    if (start == 0) start = node::unix_time_now() - 1000 * (count + 20);
     for (std::uint64_t i = 0; i < count; ++i) {
       std::vector<wire::SignedTransaction> txs;
       for (std::size_t t = 0; t < txs_per_block; ++t)
@@ -77,11 +79,11 @@ struct NetworkNode {
                                                      node::testing::test_key(2).address, 1,
                                                      100'000'000, state.chain_id));
       auto candidate =
-          state.build_candidate_block(node->miner_address(), std::move(txs), start + 1000 * i)
+          state.build_candidate_block(node->miner_address(), std::move(txs), start + spacing * i)
               .value();
       node::seal_block(candidate.block);
       auto stored = runtime::testing::run_bounded(rt, node->accept_block(candidate.block));
-      ASSERT_TRUE(stored.ok() && stored.value()) << (stored.ok() ? "ignored" : stored.error());
+      ASSERT_TRUE(stored.ok() && stored->stored()) << (stored.ok() ? "ignored" : stored.error());
       state = committed();
     }
   }

@@ -88,6 +88,19 @@ TEST(RunBlocking, LongWorkDoesNotStallTheRuntime) {
   EXPECT_EQ(ticks, 5);
 }
 
+TEST(RunBlocking, ASearchDoesNotHoldUpTheBlockingPool) {
+  std::atomic<bool> stop{false};  // outlives the runtime, whose search thread reads it
+  Runtime rt(1);
+  rt.start();
+  auto answered = run_bounded(rt, [&]() -> asio::awaitable<bool> {
+    spawn_detached(rt.executor(), block_pool_until(rt.search_executor(), stop));
+    const bool done = co_await run_blocking(rt.blocking_executor(), [] { return true; });
+    stop = true;
+    co_return done;
+  }());
+  EXPECT_TRUE(answered);
+}
+
 asio::awaitable<void> finish_after(std::chrono::milliseconds d, std::atomic<bool>& flag) {
   co_await sleep_for(d);
   flag = true;

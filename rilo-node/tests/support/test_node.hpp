@@ -57,9 +57,9 @@ struct NodeFixture {
   explicit NodeFixture(bool with_genesis = true,
                        std::optional<std::string> miner_address = std::nullopt,
                        std::uint64_t chain_id = TEST_CHAIN_ID, std::uint8_t seed = 1,
-                       NodeLimits limits = {}) {
+                       NodeLimits limits = {}, std::size_t miner_threads = 1) {
     node_ = Node::create({dir.str(), chain_id, seed_hex(seed), std::move(miner_address),
-                          with_genesis, false, limits})
+                          with_genesis, false, limits, miner_threads})
                 .value();
     node_->set_blocking_executor(rt.blocking_executor());
     // The test blocks are dated TEST_BLOCK_TIME; a real clock behind it would refuse them.
@@ -89,7 +89,7 @@ struct NodeFixture {
                       std::uint64_t timestamp = ::rilo::testing::TEST_BLOCK_TIME) {
     auto block = next_block(committed(), node_->miner_address(), std::move(txs), timestamp);
     auto stored = accept(block);
-    EXPECT_TRUE(stored.ok() && stored.value()) << (stored.ok() ? "ignored" : stored.error());
+    EXPECT_TRUE(stored.ok() && stored->stored()) << (stored.ok() ? "ignored" : stored.error());
     return block;
   }
   // While set, every store write fails with `description` and writes nothing.

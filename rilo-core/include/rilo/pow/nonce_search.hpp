@@ -53,6 +53,10 @@ PowKernel best_pow_kernel();
 bool pow_kernel_supported(PowKernel kernel);
 std::string_view pow_kernel_name(PowKernel kernel);
 
+// How many nonces a search from `start_nonce` of at most `max_count` covers: max_count, but
+// never past 2^64 - 1 (0 when max_count is 0).
+std::uint64_t nonce_search_range(std::uint64_t start_nonce, std::uint64_t max_count);
+
 NonceSearchOutcome search_nonce(ByteView pow_input, std::uint64_t difficulty,
                                 std::uint64_t start_nonce, std::uint64_t max_count,
                                 const std::atomic<bool>* stop = nullptr);

@@ -27,6 +27,7 @@
 #include "rilo/common/result.hpp"
 #include "rilo/state/apply_tx.hpp"
 #include "rilo/state/block.hpp"
+#include "rilo/state/block_undo.hpp"
 #include "rilo/state/chain_state.hpp"
 #include "rilo/state/state_error.hpp"
 
@@ -61,6 +62,11 @@ class StateJournal {
                                        const SignatureVerifier* verifier = nullptr,
                                        const HashChainVerifier* chains = nullptr);
 
+  // What undo_block needs to take the journal's changes off again: the scalars at
+  // construction and the prior of each entry written, in first-write order. Call before
+  // commit() (which forgets the priors).
+  BlockUndo undo_record() const;
+
   void commit();
   void rollback();
 
@@ -73,18 +79,8 @@ class StateJournal {
     ChannelMap::iterator entry;
     std::optional<ChannelState> prior;
   };
-  struct Scalars {
-    std::uint64_t height;
-    std::string tip_hash;
-    std::uint64_t difficulty;
-    std::vector<std::uint64_t> recent_timestamps;
-    u128 total_minted_pulse;
-    u128 total_burned_pulse;
-    u128 cumulative_work;
-  };
-
   ChainState& state_;
-  Scalars saved_;
+  BlockUndo saved_;  // the scalars at construction (no entries)
   std::vector<AccountUndo> account_undo_;
   std::vector<ChannelUndo> channel_undo_;
   // Interleaving of the two undo lists, so that rollback runs in exact reverse order.
