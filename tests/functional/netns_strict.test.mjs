@@ -27,11 +27,8 @@ describe('a plain-protocol node behind a relaying node', { skip: skip ?? false }
   });
   after(() => net?.close());
 
-  test('it follows the miner block after block, and its transaction is mined', async (t) => {
-    assert.doesNotMatch(strict.stderr, /Unknown argument ignored: --test-no-relay/);
-    if (/Unknown argument ignored: --test-no-reorg/.test(strict.stderr)) {
-      t.diagnostic('this build has no --test-no-reorg: the strict node runs with relay off only');
-    }
+  test('it follows the miner block after block, and its transaction is mined', async () => {
+    assert.doesNotMatch(strict.stderr, /Unknown argument/);
     await waitFor('the strict node connected', async () =>
       (await relay.result('rilo_chainInfo')).peerCount === 2, { timeoutMs: 30000 });
 
