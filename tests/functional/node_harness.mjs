@@ -53,10 +53,15 @@ export function runToExit(args, { env = {}, timeoutMs = 20000 } = {}) {
 }
 
 // A node with its own data directory and ports. `start` waits until "/health" answers.
+// Inside a network namespace: `command` goes before the binary (e.g. ip netns exec), the
+// listen addresses are fixed, and `rpcSocket` names the Unix socket its RPC is reached by.
 export class NodeProcess {
-  constructor({ args = [], env = {}, dataDir } = {}) {
+  constructor({ args = [], env = {}, dataDir, command = [], rpcListen, p2pListen, rpcSocket } = {}) {
     this.extraArgs = args;
     this.env = env;
+    this.command = command;
+    this.fixedListen = rpcListen && p2pListen ? { rpc: rpcListen, p2p: p2pListen } : undefined;
+    this.rpcSocket = rpcSocket;
     this.freshDataDir = dataDir === undefined;
     this.dataDir = dataDir ?? tempDir();
     this.stdout = '';
@@ -82,11 +87,16 @@ export class NodeProcess {
   }
 
   async startOnce() {
-    this.rpcPort = await freePort();
-    this.p2pPort = await freePort();
-    const args = ['--data-dir', this.dataDir, '--rpc-listen', `127.0.0.1:${this.rpcPort}`,
-      '--p2p-listen', `127.0.0.1:${this.p2pPort}`, ...this.extraArgs];
-    this.child = spawn(NODE_BIN, args, { env: { PATH: process.env.PATH, ...this.env } });
+    let listen = this.fixedListen;
+    if (!listen) {
+      this.rpcPort = await freePort();
+      this.p2pPort = await freePort();
+      listen = { rpc: `127.0.0.1:${this.rpcPort}`, p2p: `127.0.0.1:${this.p2pPort}` };
+    }
+    const args = ['--data-dir', this.dataDir, '--rpc-listen', listen.rpc, '--p2p-listen', listen.p2p,
+      ...this.extraArgs];
+    const [program, ...prefix] = [...this.command, NODE_BIN];
+    this.child = spawn(program, [...prefix, ...args], { env: { PATH: process.env.PATH, ...this.env } });
     this.child.stdout.on('data', (d) => (this.stdout += d));
     this.child.stderr.on('data', (d) => (this.stderr += d));
     this.exited = new Promise((resolve) => this.child.on('exit', (code) => resolve(code)));
@@ -113,7 +123,8 @@ export class NodeProcess {
   request({ method = 'POST', path: urlPath = '/rpc', headers = {}, body } = {}) {
     return new Promise((resolve, reject) => {
       const req = http.request(
-        { host: '127.0.0.1', port: this.rpcPort, method, path: urlPath, headers, agent: false },
+        { ...(this.rpcSocket ? { socketPath: this.rpcSocket } : { host: '127.0.0.1', port: this.rpcPort }),
+          method, path: urlPath, headers, agent: false },
         (res) => {
           const chunks = [];
           res.on('data', (c) => chunks.push(c));
@@ -147,6 +158,14 @@ export class NodeProcess {
     const res = await this.call(method, params);
     if (res.error) throw new Error(`${method}: ${res.error.message}`);
     return res.result;
+  }
+
+  // The rilo_getTx answer once the transaction is in a stored block.
+  async waitForConfirmedTx(txHash, timeoutMs = 30000) {
+    return waitFor(`${txHash} confirmed`, async () => {
+      const r = await this.result('rilo_getTx', { txHash });
+      return r.confirmed ? r : null;
+    }, { timeoutMs, intervalMs: 100 });
   }
 
   async waitForHeight(height, timeoutMs = 60000) {

@@ -145,6 +145,8 @@ bool set_flag(NodeOptions& o, std::string_view arg) {
     o.show_help = true;
   } else if (arg == "--version") {
     o.show_version = true;
+  } else if (arg == "--test-no-relay") {
+    o.limits.relay = false;  // test-only, left out of the usage text
   } else if (arg == "--test-no-reorg") {
     o.limits.reorganise = false;  // tests only: a node that keeps the first chain it has
   } else {

@@ -29,6 +29,9 @@ struct NodeLimits {
   // Whether side branches are kept and a heavier one taken over (off only in tests that play
   // a node which keeps the first chain it has).
   bool reorganise = true;
+  // Whether blocks and transactions taken from peers are passed on to the other peers; off
+  // only in tests that need a node which announces nothing but its own.
+  bool relay = true;
 
   bool operator==(const NodeLimits&) const = default;
 };

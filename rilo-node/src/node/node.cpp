@@ -230,7 +230,7 @@ asio::awaitable<Result<std::string, std::string>> Node::submit_tx(wire::SignedTr
   if (!hash.ok()) co_return make_err(hash.error().display());
   std::string hash_hex = std::move(hash).value();
   std::optional<wire::SignedTransaction> announcement;
-  if (announce) announcement = tx;
+  if (announce && relays(origin)) announcement = tx;
 
   if (parallel_verification_) co_await verifier_.preverify(std::span(&tx, 1), signatures_);
   if (auto refused = co_await prepare_close(tx)) co_return make_err(std::move(*refused));
@@ -289,7 +289,7 @@ asio::awaitable<AcceptOutcome> Node::accept_block(state::Block block, BlockSourc
                                                   GossipOrigin origin) {
   if (parallel_verification_) co_await verifier_.preverify(std::span(&block, 1), signatures_);
   auto outcome = co_await store_block(block, source);
-  if (stored(outcome)) gossip_.send(OutboundGossip(std::move(block), origin));
+  if (stored(outcome) && relays(origin)) gossip_.send(OutboundGossip(std::move(block), origin));
   co_return outcome;
 }
 
@@ -396,7 +396,8 @@ asio::awaitable<AcceptRun> Node::accept_blocks(std::vector<state::Block> blocks,
     ++i;
   }
   if (unsettled) co_await settle();
-  if (newest_stored) gossip_.send(OutboundGossip(std::move(*newest_stored), origin));
+  if (newest_stored && relays(origin))
+    gossip_.send(OutboundGossip(std::move(*newest_stored), origin));
   co_return run;
 }
 

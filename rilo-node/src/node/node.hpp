@@ -319,6 +319,9 @@ class Node {
   // The node's prechecks of a block on its parent's state (tx_root, timestamp).
   BlockPrecheck block_precheck() const;
   std::uint64_t now() const { return clock_(); }
+  // Whether an item arriving from `origin` may go on the gossip channel: the node's own
+  // always, a peer's only while limits().relay is on.
+  bool relays(GossipOrigin origin) const { return origin == OWN_ORIGIN || limits_.relay; }
   // Before a close is admitted: its precheck on the trial view, the steps limit, then its
   // chain verified into the cache outside every lock. The refusal text, or nothing.
   boost::asio::awaitable<std::optional<std::string>> prepare_close(

@@ -106,6 +106,10 @@ TEST(Options, CommandLineTable) {
        {}},
       {{"--miner-seed-hex", " 00 "}, [](NodeOptions& o) { o.miner_seed_hex = " 00 "; }, {}},
       {{"--quiet"}, [](NodeOptions& o) { o.quiet = true; }, {}},
+      {{"--test-no-relay"}, [](NodeOptions& o) { o.limits.relay = false; }, {}},
+      {{"--test-no-relay", "1", "--test-no-relay=1"},
+       [](NodeOptions& o) { o.limits.relay = false; },
+       {"1", "--test-no-relay=1"}},
       {{"--help"}, [](NodeOptions& o) { o.show_help = true; }, {}},
       {{"-h", "--mine"},
        [](NodeOptions& o) {

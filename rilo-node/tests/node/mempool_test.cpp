@@ -64,6 +64,36 @@ TEST(SubmitTx, UnannouncedSubmissionIsNotAnnouncedNorItsLaterDuplicate) {
   EXPECT_EQ(node.pending().size(), 1u);
 }
 
+// With relay off, what arrives from a peer (origin other than OWN_ORIGIN) is kept but not
+// passed on; the node's own submissions and blocks are still announced.
+TEST(Relay, PeerItemsArePassedOnOnlyWhileRelayIsOn) {
+  constexpr GossipOrigin PEER = 5;
+  for (bool relay : {true, false}) {
+    SCOPED_TRACE(relay ? "relay on" : "relay off");
+    NodeLimits limits;
+    limits.relay = relay;
+    NodeFixture node(true, std::nullopt, testing::TEST_CHAIN_ID, 1, limits);
+    auto rx = node->gossip().subscribe();
+    auto own_tx = signed_transfer(test_key(0), 0, test_key(1).address, ONE_RILO);
+    auto peer_tx = signed_transfer(test_key(0), 1, test_key(1).address, ONE_RILO);
+    ASSERT_TRUE(node.submit(own_tx).ok());
+    ASSERT_TRUE(node.run(node->submit_tx(peer_tx, true, PEER)).ok());
+
+    auto one = testing::next_block(node.committed(), node->miner_address(), {});
+    ASSERT_TRUE(node.run(node->accept_block(one, BlockSource::Peer, PEER)).ok());
+    auto two = testing::next_block(node.committed(), node->miner_address(), {});
+    ASSERT_EQ(node.run(node->accept_blocks({two}, PEER)).stored, 1u);
+    node.extend();  // the node's own block (height 3)
+
+    std::vector<std::string> expected = {"tx:" + hash_of(own_tx)};
+    if (relay) expected.insert(expected.end(), {"tx:" + hash_of(peer_tx), "block:1", "block:2"});
+    expected.push_back("block:3");
+    EXPECT_EQ(drain_gossip(node, rx), expected);
+    EXPECT_EQ(node.committed().height, 3u);
+    EXPECT_EQ(node.pending().size(), 2u);
+  }
+}
+
 TEST(SubmitTx, NonceOrder) {
   struct Case {
     std::vector<std::uint64_t> nonces;
