@@ -11,6 +11,9 @@
 namespace rilo::node {
 
 inline constexpr std::size_t GOSSIP_CAPACITY = 256;
+// Transactions a reorganisation makes pending again that are announced at once; well under
+// the capacity, so that a deep one cannot leave every peer's writer behind.
+inline constexpr std::size_t MAX_RETURNING_ANNOUNCED = GOSSIP_CAPACITY / 4;
 
 // The peer connection an item arrived on; the node's own items (miner, RPC) carry OWN_ORIGIN,
 // which no connection has.

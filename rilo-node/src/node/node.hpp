@@ -312,6 +312,11 @@ class Node {
   // logged. The refusal text (nothing changed) otherwise.
   boost::asio::awaitable<AcceptOutcome> take_over(ChainGuard& chain, std::uint64_t kept,
                                                   std::vector<state::Block> branch);
+  // Announces, as the node's own, the first MAX_RETURNING_ANNOUNCED of `returning` (the
+  // transactions of blocks a reorganisation took off) that are pending again: peers saw them
+  // only mined, and would not mine them again otherwise.
+  void announce_pending_again(const std::vector<wire::SignedTransaction>& returning,
+                              const std::set<std::string, std::less<>>& pending_again);
   // Stores the blocks at the front of `blocks` that extend the tip one after another, at least
   // two of them, in one synced batch (those before a refused one); how many. 0 when fewer
   // than two link or the first is refused: the caller then offers the first on its own.

@@ -177,12 +177,15 @@ asio::awaitable<AcceptOutcome> Node::take_over(ChainGuard& chain, std::uint64_t 
   if (store.state().height > limits_.max_reorg_depth)
     branches.drop_at_or_below(store.state().height - limits_.max_reorg_depth - 1);
   chain->indexes.truncate(kept);
+  std::set<std::string, std::less<>> pending_again;
   {
     auto mempool = co_await locks_.mempool_within(chain);
     const std::uint64_t time = now();
     AdmissionContext ctx{store.state(), store.state_version(), store.state().height + 1,
                          time,          &signatures_,          &chains_};
-    auto readmitted = mempool->readmit_after_switch(ctx, std::move(returning));
+    auto readmitted = mempool->readmit_after_switch(ctx, returning);
+    pending_again.insert(readmitted.admitted_returning.begin(),
+                         readmitted.admitted_returning.end());
     for (auto& hash : readmitted.admitted_returning) store.seen_tx_hashes().insert(std::move(hash));
     // A pending transaction the new chain holds stays known, as a mined one does.
     std::erase_if(readmitted.dropped,
@@ -190,6 +193,7 @@ asio::awaitable<AcceptOutcome> Node::take_over(ChainGuard& chain, std::uint64_t 
     forget(store, readmitted.dropped);
   }
   search_interrupt_.mempool_changed();
+  announce_pending_again(returning, pending_again);
   const std::uint64_t depth = old_height + 1 - kept;
   log_event("reorganisation: tip " + short_hash(old_tip) + " at height " +
             std::to_string(old_height) + " replaced by " + short_hash(store.state().tip_hash) +
@@ -197,6 +201,18 @@ asio::awaitable<AcceptOutcome> Node::take_over(ChainGuard& chain, std::uint64_t 
             std::to_string(depth) + ", fork height " +
             (kept == 0 ? std::string("none (new genesis)") : std::to_string(kept - 1)));
   co_return Accepted{AcceptStatus::Stored, {}};
+}
+
+void Node::announce_pending_again(const std::vector<wire::SignedTransaction>& returning,
+                                  const std::set<std::string, std::less<>>& pending_again) {
+  std::size_t announced = 0;
+  for (const auto& tx : returning) {
+    if (announced == MAX_RETURNING_ANNOUNCED) break;
+    auto hash = wire::tx_hash_hex(tx);
+    if (!hash.ok() || pending_again.count(hash.value()) == 0) continue;
+    gossip_.send(OutboundGossip(tx, OWN_ORIGIN));
+    ++announced;
+  }
 }
 
 asio::awaitable<bool> Node::knows_block(std::string hash) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/gossip_drain.hpp"
 #include "../support/test_node.hpp"
 #include "runtime/task.hpp"
 
@@ -9,36 +10,13 @@ namespace rilo::node {
 namespace {
 
 namespace asio = boost::asio;
+using testing::drain_gossip;
 using testing::hash_of;
 using testing::NodeFixture;
 using testing::signed_transfer;
 using testing::test_key;
 
 constexpr u128 ONE_RILO = 1'000'000'000'000;
-
-// The next gossip item's description: "tx:<hash>", "block:<height>", or the receive error.
-asio::awaitable<std::string> next_gossip(runtime::BroadcastReceiver<OutboundGossip>& rx) {
-  auto item = co_await rx.recv();
-  if (!item.ok()) co_return std::string("error");
-  if (const auto* tx = std::get_if<wire::SignedTransaction>(&item.value().payload))
-    co_return "tx:" + hash_of(*tx);
-  co_return "block:" + std::to_string(std::get<state::Block>(item.value().payload).header.height);
-}
-
-// Everything announced so far, ended by a marker block this test sends itself.
-std::vector<std::string> drain_gossip(NodeFixture& node,
-                                      runtime::BroadcastReceiver<OutboundGossip>& rx) {
-  state::Block marker;
-  marker.header.height = 999;
-  node->gossip().send(OutboundGossip(marker));
-  std::vector<std::string> seen;
-  for (;;) {
-    seen.push_back(node.run(next_gossip(rx)));
-    if (seen.back() == "block:999" || seen.back() == "error") break;
-  }
-  seen.pop_back();
-  return seen;
-}
 
 TEST(SubmitTx, DuplicateKeepsOneCopyAndOneAnnouncement) {
   NodeFixture node;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <ostream>
 
+#include "../support/gossip_drain.hpp"
 #include "../support/test_node.hpp"
 #include "node/node_log.hpp"
 #include "rilo/state/chain_state_json.hpp"
@@ -147,6 +148,7 @@ TEST(Reorganisation, TheHeavierBranchWinsInAnyOrderAndLeavesWhatItsOwnChainWould
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     NodeFixture node;
+    auto gossip = node->gossip().subscribe();
     bool a_done = false;
     for (const auto& delivery : c.deliveries) {
       node.run(node->accept_blocks(delivery));
@@ -163,6 +165,10 @@ TEST(Reorganisation, TheHeavierBranchWinsInAnyOrderAndLeavesWhatItsOwnChainWould
     EXPECT_EQ(view_of(node, probes, addresses), expected);
     EXPECT_EQ(answers(node), expected_answers);
     EXPECT_TRUE(node.run(node->knows_block(b[0].hash)));
+    const auto announced = testing::drain_gossip(node, gossip);
+    // t1 is announced once: where it left the chain with A, because it is pending again and
+    // peers saw it only mined; otherwise when it was submitted.
+    EXPECT_EQ(std::count(announced.begin(), announced.end(), "tx:" + hash_of(t1)), 1);
     if (a_done) {
       EXPECT_TRUE(node.run(node->knows_block(a[1].hash)));  // the old chain is kept aside
       auto tips = node.run(node->chain_tips());
