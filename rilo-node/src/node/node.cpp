@@ -8,6 +8,7 @@
 #include "node/block_precheck.hpp"
 #include "node/miner.hpp"
 #include "rilo/state/block_checks.hpp"
+#include "rilo/state/branch_headers.hpp"
 #include "rilo/state/candidate.hpp"
 #include "rilo/state/reward.hpp"
 #include "rilo/wire/decimal.hpp"
@@ -285,9 +286,26 @@ void Node::forget(PersistentChain& store, const std::vector<std::string>& hashes
   for (const auto& hash : hashes) store.seen_tx_hashes().erase(hash);
 }
 
+asio::awaitable<void> Node::preverify_blocks(std::span<const state::Block> blocks) {
+  if (!parallel_verification_ || blocks.empty()) co_return;
+  std::uint64_t floor = 0;
+  {
+    auto chain = co_await locks_.chain();
+    floor = chain->store.state().difficulty / PREVERIFY_DIFFICULTY_SHARE;
+  }
+  std::size_t worth = 0;
+  for (const auto& block : blocks) {
+    if (block.header.difficulty < floor) break;
+    const auto header = std::span(&block.header, 1);
+    if (!state::check_branch_headers(block.header.prev_hash, header).ok()) break;
+    ++worth;
+  }
+  co_await verifier_.preverify(blocks.first(worth), signatures_);
+}
+
 asio::awaitable<AcceptOutcome> Node::accept_block(state::Block block, BlockSource source,
                                                   GossipOrigin origin) {
-  if (parallel_verification_) co_await verifier_.preverify(std::span(&block, 1), signatures_);
+  co_await preverify_blocks(std::span(&block, 1));
   auto outcome = co_await store_block(block, source);
   if (stored(outcome) && relays(origin)) gossip_.send(OutboundGossip(std::move(block), origin));
   co_return outcome;
@@ -346,7 +364,7 @@ asio::awaitable<AcceptRun> Node::accept_blocks(std::vector<state::Block> blocks,
   std::stable_sort(blocks.begin(), blocks.end(), [](const state::Block& a, const state::Block& b) {
     return a.header.height < b.header.height;
   });
-  if (parallel_verification_) co_await verifier_.preverify(std::span(blocks), signatures_);
+  co_await preverify_blocks(blocks);
   AcceptRun run;
   std::optional<state::Block> newest_stored;
   auto note_stored = [&](const state::Block& block) {

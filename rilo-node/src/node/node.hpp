@@ -133,6 +133,9 @@ std::set<std::string, std::less<>> tx_hashes_of(const state::Block& block);
 // Current Unix time in whole seconds (never below 0).
 std::uint64_t unix_time_now();
 
+// Blocks of a difficulty below ours divided by this are not worth checking ahead.
+inline constexpr std::uint64_t PREVERIFY_DIFFICULTY_SHARE = 16;
+
 class Node {
  public:
   // The key from the seed (parse_miner_seed) or system randomness, the miner address, then
@@ -292,6 +295,11 @@ class Node {
   // call.
   // Without `settle` a block kept on a side branch is not weighed yet (its child follows in
   // the same run and is weighed with it).
+  // Checks ahead, on the workers, the signatures of the leading `blocks` whose proof of work
+  // meets their own difficulty, itself at least 1/PREVERIFY_DIFFICULTY_SHARE of ours; the
+  // rest are checked under the lock as before, so a block that cost its sender nothing buys
+  // no frame's worth of signature checks.
+  boost::asio::awaitable<void> preverify_blocks(std::span<const state::Block> blocks);
   boost::asio::awaitable<AcceptOutcome> store_block(const state::Block& block, BlockSource source,
                                                     bool settle = true);
   // The chain half of store_block: what became of the block, or the refusal text.

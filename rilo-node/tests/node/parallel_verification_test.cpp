@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../support/test_node.hpp"
 #include "node/parallel_verifier.hpp"
+#include "rilo/state/branch_headers.hpp"
 #include "rilo/state/chain_state_json.hpp"
 #include "runtime/task.hpp"
 
@@ -111,6 +113,35 @@ TEST(ParallelVerification, BlocksGiveTheSameOutcomesAndStatesAsSerialVerificatio
     EXPECT_EQ(serial == outcome_text(Accepted{AcceptStatus::Stored, {}}), c.stored)
         << c.name << ": " << serial;
     nodes.expect_same_state(c.name);
+  }
+}
+
+// Checking ahead is for blocks that cost their sender work: one whose proof of work fails has
+// no signature checked before its header is.
+TEST(ParallelVerification, OnlyBlocksCarryingWorkAreCheckedAhead) {
+  const auto good = transfers(5);
+  const auto block =
+      with_txs(next_block(NodeFixture().committed(), test_key(0).address, good), good);
+  struct Case {
+    const char* name;
+    std::function<void(state::Block&)> change;
+    std::size_t checked_ahead;
+  };
+  const Case cases[] = {
+      {"a mined block", [](state::Block&) {}, 5},
+      {"work not met", [](state::Block& b) { b.header.nonce += 1; }, 0},
+  };
+  for (const Case& c : cases) {
+    NodeFixture node;
+    state::Block offered = block;
+    c.change(offered);
+    // The nonce change must break the work, or the case shows nothing.
+    const bool has_work =
+        state::check_branch_headers(offered.header.prev_hash, std::span(&offered.header, 1)).ok();
+    ASSERT_EQ(has_work, c.checked_ahead > 0) << c.name;
+    node->signatures().set_enabled(true);
+    (void)node.accept(offered);
+    EXPECT_EQ(node->signatures().size(), c.checked_ahead) << c.name;
   }
 }
 
