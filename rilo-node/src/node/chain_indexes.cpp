@@ -147,6 +147,12 @@ std::vector<state::Block> ChainIndexes::blocks_concerning(const PersistentChain&
   return out;
 }
 
+bool ChainIndexes::holds_block(const PersistentChain& chain, const Hash32& hash) {
+  if (!chain.has_any_blocks()) return false;
+  catch_up(chain);
+  return block_hashes_.find(hash).has_value();
+}
+
 std::optional<state::Block> ChainIndexes::find_block(const PersistentChain& chain,
                                                      const Hash32& hash) {
   if (!chain.has_any_blocks()) return std::nullopt;

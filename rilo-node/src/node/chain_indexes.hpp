@@ -85,6 +85,9 @@ class ChainIndexes {
   // they hold `tx_limit` concerning transactions or more.
   std::vector<state::Block> blocks_concerning(const PersistentChain& chain,
                                               const std::string& address, std::uint64_t tx_limit);
+  // Whether the indexes hold a main-chain block of hash `hash` (caught up first); reads no
+  // block, so it is cheap enough to ask for every block a peer offers.
+  bool holds_block(const PersistentChain& chain, const Hash32& hash);
   // The stored block whose hash is `hash` (caught up first), or nothing.
   std::optional<state::Block> find_block(const PersistentChain& chain, const Hash32& hash);
 

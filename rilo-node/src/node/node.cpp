@@ -401,6 +401,7 @@ asio::awaitable<AcceptRun> Node::accept_blocks(std::vector<state::Block> blocks,
     }
     if (stored(outcome)) note_stored(block);
     const bool kept = outcome.ok() && outcome->status == AcceptStatus::SideBranch;
+    if (kept) ++run.kept;
     if (child_follows && kept) {
       unsettled = i;
     } else if (unsettled) {

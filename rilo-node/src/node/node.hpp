@@ -73,6 +73,7 @@ inline bool stored(const AcceptOutcome& outcome) {
 // the run reached a block whose parent is unknown (the lowest such height).
 struct AcceptRun {
   std::uint64_t stored = 0;
+  std::uint64_t kept = 0;  // newly kept on a side branch (a block known already is not)
   bool unknown_parent = false;
   std::uint64_t first_unknown_height = 0;
 };

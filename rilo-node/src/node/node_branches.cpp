@@ -220,7 +220,7 @@ asio::awaitable<bool> Node::knows_block(std::string hash) {
   if (!bytes.ok()) co_return false;
   auto chain = co_await locks_.chain();
   if (chain->branches.contains(hash)) co_return true;
-  co_return chain->indexes.find_block(chain->store, bytes.value()).has_value();
+  co_return chain->indexes.holds_block(chain->store, bytes.value());
 }
 
 asio::awaitable<std::vector<ChainTipEntry>> Node::chain_tips() {

@@ -38,19 +38,11 @@ class NodePeer final : public PeerNode {
 
   asio::awaitable<OfferOutcome> accept_blocks(std::vector<state::Block> blocks,
                                               GossipOrigin origin) override {
-    // Whether the run went onto a side branch shows in its highest block becoming known.
-    const state::Block* highest = nullptr;
-    for (const auto& block : blocks)
-      if (!highest || block.header.height > highest->header.height) highest = &block;
-    std::string highest_hash = highest ? highest->hash : std::string();
-    bool known_before = false;
-    if (highest) known_before = co_await node_->knows_block(highest_hash);
     const node::AcceptRun run = co_await node_->accept_blocks(std::move(blocks), origin);
     OfferOutcome outcome;
     outcome.stored = static_cast<std::size_t>(run.stored);
     if (run.unknown_parent) outcome.unknown_parent_at = run.first_unknown_height;
-    if (run.stored == 0 && !known_before && !highest_hash.empty())
-      outcome.kept = co_await node_->knows_block(std::move(highest_hash));
+    outcome.kept = run.stored == 0 && run.kept > 0;
     co_return outcome;
   }
 
