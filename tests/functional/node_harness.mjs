@@ -99,7 +99,8 @@ export class NodeProcess {
     this.child = spawn(program, [...prefix, ...args], { env: { PATH: process.env.PATH, ...this.env } });
     this.child.stdout.on('data', (d) => (this.stdout += d));
     this.child.stderr.on('data', (d) => (this.stderr += d));
-    this.exited = new Promise((resolve) => this.child.on('exit', (code) => resolve(code)));
+    // 'close', not 'exit': only then has the last of its output been read.
+    this.exited = new Promise((resolve) => this.child.on('close', (code) => resolve(code)));
     await waitFor('the RPC server', async () => {
       if (this.child.exitCode !== null) throw new Error(`rilo-node exited: ${this.stderr}`);
       try {
