@@ -96,28 +96,28 @@ void restore(Map& map, const std::string& key, const std::optional<Prior>& prior
   }
 }
 
+// The scalar fields, which a state and an undo record name alike, from one to the other.
+template <typename From, typename To>
+void copy_scalars(const From& from, To& to) {
+  to.height = from.height;
+  to.tip_hash = from.tip_hash;
+  to.difficulty = from.difficulty;
+  to.recent_timestamps = from.recent_timestamps;
+  to.total_minted_pulse = from.total_minted_pulse;
+  to.total_burned_pulse = from.total_burned_pulse;
+  to.cumulative_work = from.cumulative_work;
+}
+
 }  // namespace
 
 BlockUndo scalars_of(const ChainState& state) {
   BlockUndo undo;
-  undo.height = state.height;
-  undo.tip_hash = state.tip_hash;
-  undo.difficulty = state.difficulty;
-  undo.recent_timestamps = state.recent_timestamps;
-  undo.total_minted_pulse = state.total_minted_pulse;
-  undo.total_burned_pulse = state.total_burned_pulse;
-  undo.cumulative_work = state.cumulative_work;
+  copy_scalars(state, undo);
   return undo;
 }
 
 void restore_scalars(ChainState& state, const BlockUndo& undo) {
-  state.height = undo.height;
-  state.tip_hash = undo.tip_hash;
-  state.difficulty = undo.difficulty;
-  state.recent_timestamps = undo.recent_timestamps;
-  state.total_minted_pulse = undo.total_minted_pulse;
-  state.total_burned_pulse = undo.total_burned_pulse;
-  state.cumulative_work = undo.cumulative_work;
+  copy_scalars(undo, state);
 }
 
 void undo_block(ChainState& state, const BlockUndo& undo) {
