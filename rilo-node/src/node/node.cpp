@@ -400,6 +400,7 @@ asio::awaitable<AcceptRun> Node::accept_blocks(std::vector<state::Block> blocks,
       run.first_unknown_height = block.header.height;
     }
     if (stored(outcome)) note_stored(block);
+    if (!outcome.ok() && run.first_refusal.empty()) run.first_refusal = outcome.error();
     const bool kept = outcome.ok() && outcome->status == AcceptStatus::SideBranch;
     if (kept) ++run.kept;
     if (child_follows && kept) {

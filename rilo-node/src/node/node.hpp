@@ -73,7 +73,8 @@ inline bool stored(const AcceptOutcome& outcome) {
 // the run reached a block whose parent is unknown (the lowest such height).
 struct AcceptRun {
   std::uint64_t stored = 0;
-  std::uint64_t kept = 0;  // newly kept on a side branch (a block known already is not)
+  std::uint64_t kept = 0;     // newly kept on a side branch (a block known already is not)
+  std::string first_refusal;  // the refusal text of the first block refused, if any
   bool unknown_parent = false;
   std::uint64_t first_unknown_height = 0;
 };

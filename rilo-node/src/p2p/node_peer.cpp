@@ -43,6 +43,7 @@ class NodePeer final : public PeerNode {
     outcome.stored = static_cast<std::size_t>(run.stored);
     if (run.unknown_parent) outcome.unknown_parent_at = run.first_unknown_height;
     outcome.kept = run.stored == 0 && run.kept > 0;
+    if (!run.first_refusal.empty()) penalise(origin, block_refusal_points(run.first_refusal));
     co_return outcome;
   }
 

@@ -192,9 +192,9 @@ TEST(PeerNetwork, BadInputFromAPeerLeavesTheNodeServing) {
 }
 
 // What the node refuses for good scores against the connection that delivered it: a block at
-// the next height whose work does not check out, a transaction whose signature does not. At
-// the ban score the connection ends and the address is banned; a side-branch block costs
-// nothing.
+// the next height whose work does not check out (announced alone or in a "Blocks" answer), a
+// transaction whose signature does not. At the ban score the connection ends and the address
+// is banned; a side-branch block costs nothing.
 TEST(PeerNetwork, RefusedBlocksAndTransactionsScoreAgainstTheirConnection) {
   struct Case {
     const char* what;
@@ -219,6 +219,9 @@ TEST(PeerNetwork, RefusedBlocksAndTransactionsScoreAgainstTheirConnection) {
       {"a block refused for good",
        [&](NetworkNode& n) { return new_block_message(next_block(n, true)); }, REFUSED_BLOCK_POINTS,
        true},
+      {"a block refused for good inside a Blocks answer",
+       [&](NetworkNode& n) { return P2pMessage(Blocks{{next_block(n, true)}}); },
+       REFUSED_BLOCK_POINTS, true},
       {"a side-branch block",
        [&](NetworkNode& n) { return new_block_message(next_block(n, false)); },
        REFUSED_BLOCK_POINTS, false},
