@@ -216,6 +216,7 @@ Result<void, std::string> PersistentChain::write_switch(std::uint64_t first,
                                                         std::span<const state::BlockUndo> undos,
                                                         std::optional<std::uint64_t> old_top,
                                                         const state::ChainState& state_after) {
+  parsed_.forget_from(first);
   std::vector<KvStore::Entry> entries;
   entries.reserve(2 * blocks.size() + 1);
   for (std::size_t i = 0; i < blocks.size(); ++i) {
@@ -261,17 +262,21 @@ u128 PersistentChain::work_after(std::uint64_t height) const {
 
 Result<void, std::string> PersistentChain::write_block_and_state(
     const state::Block& block, const state::ChainState& state_after) {
+  parsed_.forget_from(block.header.height);
   // One batch, synced: the snapshot can never be durable without its block.
   return db_.write_synced({{block_key(block.header.height), state::to_json(block)},
                            {std::string(STATE_KEY), state::to_json(state_after)}});
 }
 
 std::optional<state::Block> PersistentChain::get_block(std::uint64_t height) const {
+  if (auto cached = parsed_.find(height)) return *cached;
   auto stored = db_.get(block_key(height));
   if (!stored.ok() || !stored->has_value()) return std::nullopt;
   auto block = state::block_from_json(**stored);
   if (!block.ok()) return std::nullopt;
-  return std::move(block).value();
+  auto parsed = std::make_shared<const state::Block>(std::move(block).value());
+  parsed_.keep(height, parsed);
+  return *parsed;
 }
 
 std::vector<state::Block> PersistentChain::get_blocks_from(std::uint64_t start,

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "node/parsed_block_cache.hpp"
 #include "rilo/common/result.hpp"
 #include "rilo/common/types.hpp"
 #include "rilo/state/block.hpp"
@@ -194,6 +195,7 @@ class PersistentChain {
   state::ChainState state_;
   std::uint64_t state_version_ = 0;
   std::uint64_t undo_depth_ = DEFAULT_UNDO_DEPTH;
+  mutable ParsedBlockCache parsed_;
   std::set<std::string, std::less<>> seen_tx_hashes_;
 };
 

@@ -214,6 +214,7 @@ TEST(PersistentChain, SavingAtAStoredHeightReplacesTheBlock) {
   ASSERT_TRUE(after_first.apply_block(first).ok());
   ASSERT_TRUE(after_other.apply_block(other).ok());
   ASSERT_TRUE(chain.save_block_and_state(first, after_first).ok());
+  EXPECT_EQ(chain.get_block(1), first);  // read once, so a stale parsed copy would show
   ASSERT_TRUE(chain.save_block_and_state(other, after_other).ok());
   EXPECT_EQ(chain.get_block(1), other);
 }
@@ -260,6 +261,9 @@ TEST(PersistentChain, SwitchChainReplacesTheTopAndPrunesDeepUndoRecords) {
   state::ChainState at3 = genesis;
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(at3.apply_block(main[i]).ok());
   const auto other = next_block(at3, test_key(2).address);
+  // Read before the switch, so that stale parsed copies would show after it.
+  EXPECT_EQ(chain.get_block(4)->hash, main[3].hash);
+  EXPECT_EQ(chain.get_block(5)->hash, main[4].hash);
   auto switched = chain.switch_chain(4, std::span(&other, 1), false, nullptr, nullptr, nullptr);
   ASSERT_TRUE(switched.ok()) << switched.error();
   EXPECT_EQ(switched->connected, 1u);
@@ -268,6 +272,7 @@ TEST(PersistentChain, SwitchChainReplacesTheTopAndPrunesDeepUndoRecords) {
   EXPECT_EQ(heights_under(chain, BLOCK_KEY_PREFIX), (std::vector<std::uint64_t>{0, 1, 2, 3, 4}));
   EXPECT_EQ(heights_under(chain, UNDO_KEY_PREFIX), (std::vector<std::uint64_t>{3, 4}));
   EXPECT_EQ(chain.get_block(4)->hash, other.hash);
+  EXPECT_FALSE(chain.get_block(5).has_value());
   ASSERT_TRUE(at3.apply_block(other).ok());
   EXPECT_EQ(state::to_json(chain.state()), state::to_json(at3));
 
