@@ -47,30 +47,12 @@ u128 fee_of(const wire::SignedTransaction& tx) {
 
 }  // namespace
 
-Result<MeasuredTx, std::string> measure_for_mempool(wire::SignedTransaction tx) {
-  auto hash = wire::tx_hash_hex(tx);
-  if (!hash.ok()) return make_err(hash.error().display());
-  MeasuredTx measured;
-  measured.hash_hex = std::move(hash).value();
-  measured.sender = wire::sender_of(tx);
-  measured.fee = fee_of(tx);
-  measured.bytes = state::tx_json_size(tx);
-  measured.tx = std::move(tx);
-  return measured;
-}
-
 Result<std::vector<std::string>, std::string> Mempool::admit(const AdmissionContext& ctx,
                                                              wire::SignedTransaction tx) {
-  auto measured = measure_for_mempool(std::move(tx));
-  if (!measured.ok()) return make_err(std::move(measured).error());
-  return admit(ctx, std::move(measured).value());
-}
-
-Result<std::vector<std::string>, std::string> Mempool::admit(const AdmissionContext& ctx,
-                                                             MeasuredTx measured) {
-  wire::SignedTransaction tx = std::move(measured.tx);
-  Entry entry{std::move(measured.hash_hex), std::move(measured.sender), measured.fee,
-              measured.bytes, ctx.time};
+  auto hash = wire::tx_hash_hex(tx);
+  if (!hash.ok()) return make_err(hash.error().display());
+  Entry entry{std::move(hash).value(), wire::sender_of(tx), fee_of(tx), state::tx_json_size(tx),
+              ctx.time};
   if (auto refusal = room_refusal(entry)) return make_err(std::move(*refusal));
   auto tried = try_on_trial(ctx, tx);
   if (!tried.ok()) return make_err(tried.error().display());

@@ -39,19 +39,6 @@ struct AdmissionContext {
   const state::HashChainVerifier* chains = nullptr;
 };
 
-// A transaction measured for the mempool: its hash, sender, fee and compact JSON size are pure
-// functions of it, so admission works them out before it takes any lock.
-struct MeasuredTx {
-  wire::SignedTransaction tx;
-  std::string hash_hex;
-  std::optional<std::string> sender;
-  u128 fee = 0;  // an unreadable fee counts as 0 (apply_tx refuses such a transaction anyway)
-  std::size_t bytes = 0;
-};
-
-// The measures of `tx`, or the text of the error its hash gives.
-Result<MeasuredTx, std::string> measure_for_mempool(wire::SignedTransaction tx);
-
 // What readmit_after_switch did: the returning transactions now pending, and the hashes of
 // every transaction (returning or pending before) that is not.
 struct Readmission {
@@ -89,9 +76,6 @@ class Mempool {
   // stamped with ctx.time, and returns the hashes evicted to make room (lowest fee first). On
   // refusal nothing changes and the text says why: the sender's cap, "mempool full: …" when
   // its fee is not above the lowest kept, or the transaction's StateError.
-  Result<std::vector<std::string>, std::string> admit(const AdmissionContext& ctx,
-                                                      MeasuredTx measured);
-  // The same for a transaction not measured yet.
   Result<std::vector<std::string>, std::string> admit(const AdmissionContext& ctx,
                                                       wire::SignedTransaction tx);
 

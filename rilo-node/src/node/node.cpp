@@ -227,16 +227,14 @@ asio::awaitable<void> Node::catch_up_indexes() {
 asio::awaitable<Result<std::string, std::string>> Node::submit_tx(wire::SignedTransaction tx,
                                                                   bool announce,
                                                                   GossipOrigin origin) {
-  // Everything that depends on the transaction alone is done before the locks.
-  auto measured = measure_for_mempool(std::move(tx));
-  if (!measured.ok()) co_return make_err(std::move(measured).error());
-  const std::string hash_hex = measured->hash_hex;
+  auto hash = wire::tx_hash_hex(tx);
+  if (!hash.ok()) co_return make_err(hash.error().display());
+  std::string hash_hex = std::move(hash).value();
   std::optional<wire::SignedTransaction> announcement;
-  if (announce && relays(origin)) announcement = measured->tx;
+  if (announce && relays(origin)) announcement = tx;
 
-  if (parallel_verification_)
-    co_await verifier_.preverify(std::span(&measured->tx, 1), signatures_);
-  if (auto refused = co_await prepare_close(measured->tx)) co_return make_err(std::move(*refused));
+  if (parallel_verification_) co_await verifier_.preverify(std::span(&tx, 1), signatures_);
+  if (auto refused = co_await prepare_close(tx)) co_return make_err(std::move(*refused));
   {
     auto chain = co_await locks_.chain();
     PersistentChain& store = chain->store;
@@ -244,8 +242,8 @@ asio::awaitable<Result<std::string, std::string>> Node::submit_tx(wire::SignedTr
     const std::uint64_t time = now();
     auto mempool = co_await locks_.mempool_within(chain);
     forget(store, mempool->expire(time));
-    auto admitted = mempool->admit(trial_context(store, time, &signatures_, &chains_),
-                                   std::move(measured).value());
+    auto admitted =
+        mempool->admit(trial_context(store, time, &signatures_, &chains_), std::move(tx));
     metrics().record_tx(admitted.ok());
     if (!admitted.ok()) co_return make_err(std::move(admitted).error());
     // Recorded and appended before either lock is released: a block accepted meanwhile
