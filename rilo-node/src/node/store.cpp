@@ -176,7 +176,7 @@ Result<std::vector<state::Block>, std::string> PersistentChain::unwind_to(std::u
   if (!has_any_blocks() || kept > state_.height) return taken;
   const std::uint64_t top = state_.height;
   for (std::uint64_t h = kept; h <= top; ++h) {
-    auto block = get_block(h);
+    auto block = read_block(h);
     if (!block) return make_err("stored block " + std::to_string(h) + " is missing or unreadable");
     taken.push_back(std::move(*block));
   }
@@ -193,7 +193,7 @@ Result<std::vector<state::Block>, std::string> PersistentChain::unwind_to(std::u
   // A store from before undo records (or pruned deeper than this): replay from genesis.
   state::ChainState replayed(state_.chain_id);
   for (std::uint64_t h = 0; h < kept; ++h) {
-    auto block = get_block(h);
+    auto block = read_block(h);
     if (!block) return make_err("stored block " + std::to_string(h) + " is missing or unreadable");
     auto applied = replayed.apply_block(*block);
     if (!applied.ok()) return make_err(std::string(APPLY_FAILED) + applied.error().display());
@@ -255,7 +255,7 @@ u128 PersistentChain::work_after(std::uint64_t height) const {
   if (auto undo = get_undo(height + 1)) return undo->cumulative_work;
   u128 work = state_.cumulative_work;
   for (std::uint64_t h = height + 1; h <= state_.height; ++h) {
-    if (auto block = get_block(h)) work -= std::min<u128>(work, block->header.difficulty);
+    if (auto block = read_block(h)) work -= std::min<u128>(work, block->header.difficulty);
   }
   return work;
 }
@@ -268,13 +268,19 @@ Result<void, std::string> PersistentChain::write_block_and_state(
                            {std::string(STATE_KEY), state::to_json(state_after)}});
 }
 
-std::optional<state::Block> PersistentChain::get_block(std::uint64_t height) const {
-  if (auto cached = parsed_.find(height)) return *cached;
+std::optional<state::Block> PersistentChain::read_block(std::uint64_t height) const {
   auto stored = db_.get(block_key(height));
   if (!stored.ok() || !stored->has_value()) return std::nullopt;
   auto block = state::block_from_json(**stored);
   if (!block.ok()) return std::nullopt;
-  auto parsed = std::make_shared<const state::Block>(std::move(block).value());
+  return std::move(block).value();
+}
+
+std::optional<state::Block> PersistentChain::get_block(std::uint64_t height) const {
+  if (auto cached = parsed_.find(height)) return *cached;
+  auto block = read_block(height);
+  if (!block) return std::nullopt;
+  auto parsed = std::make_shared<const state::Block>(std::move(*block));
   parsed_.keep(height, parsed);
   return *parsed;
 }
@@ -285,7 +291,7 @@ std::vector<state::Block> PersistentChain::get_blocks_from(std::uint64_t start,
   if (!has_any_blocks() || start > state_.height || limit == 0) return out;
   const std::uint64_t span = std::min(limit - 1, state_.height - start);
   for (std::uint64_t h = start; h <= start + span; ++h) {
-    if (auto block = get_block(h)) out.push_back(std::move(*block));
+    if (auto block = read_block(h)) out.push_back(std::move(*block));
   }
   return out;
 }
@@ -296,7 +302,7 @@ std::vector<state::Block> PersistentChain::recent_blocks(std::uint64_t count) co
   const std::uint64_t n = std::max<std::uint64_t>(count, 1);
   const std::uint64_t lowest = state_.height >= n - 1 ? state_.height - (n - 1) : 0;
   for (std::uint64_t h = state_.height;; --h) {
-    if (auto block = get_block(h)) out.push_back(std::move(*block));
+    if (auto block = read_block(h)) out.push_back(std::move(*block));
     if (h == lowest) break;
   }
   return out;

@@ -156,7 +156,8 @@ class PersistentChain {
   void set_undo_depth(std::uint64_t depth) { undo_depth_ = depth == 0 ? 1 : depth; }
 
   // Reads never fail visibly: a missing or unreadable block is simply left out, and all are
-  // empty while has_any_blocks() is false.
+  // empty while has_any_blocks() is false. One block at a time is answered from the last few
+  // kept parsed (lookups by hash meet the same blocks again); ranges are read afresh.
   std::optional<state::Block> get_block(std::uint64_t height) const;
   // Heights start .. min(start + limit - 1, height), ascending.
   std::vector<state::Block> get_blocks_from(std::uint64_t start, std::uint64_t limit) const;
@@ -178,6 +179,9 @@ class PersistentChain {
 
   Result<void, std::string> write_block_and_state(const state::Block& block,
                                                   const state::ChainState& state_after);
+  // The stored block at `height`, parsed, past the cache: range reads and unwinding meet each
+  // block once, so keeping a copy would only cost.
+  std::optional<state::Block> read_block(std::uint64_t height) const;
   // The batch of a chain change: blocks and undos from height `first`, the snapshot, deletes
   // above the new tip up to `old_top` (none: nothing stored before) and pruned undo records.
   Result<void, std::string> write_switch(std::uint64_t first, std::span<const state::Block> blocks,
