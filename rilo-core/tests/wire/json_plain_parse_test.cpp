@@ -11,6 +11,7 @@ namespace {
 // Where the plain parser answers, it must give the strict parser's document.
 void expect_agreement(std::string_view text) {
   auto plain = detail::parse_plain(text);
+  EXPECT_EQ(json::is_plain_document(text), plain.has_value()) << text;
   if (!plain) return;
   auto strict = detail::parse_strict(text);
   ASSERT_TRUE(strict.ok()) << text << ": " << strict.error();

@@ -196,8 +196,8 @@ asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession
 
 asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession&,
                                  GetBlocks request) {
-  const auto blocks = co_await node.blocks_from(request.from_height, MAX_BLOCKS_PER_ANSWER);
-  BlocksAnswer answer = write_blocks_answer(blocks);
+  const auto texts = co_await node.block_texts_from(request.from_height, MAX_BLOCKS_PER_ANSWER);
+  BlocksAnswer answer = blocks_answer_from_texts(texts);
   const auto error = co_await stream.send_payload(std::move(answer.payload));
   co_return error ? Next::stop : Next::keep_reading;
 }
