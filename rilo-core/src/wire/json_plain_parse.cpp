@@ -1,5 +1,6 @@
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -72,8 +73,24 @@ class PlainParser {
     return true;
   }
 
+  // Whether all eight bytes of `w` are plain: a byte below 0x20 or above 0x7e, a quote or a
+  // backslash leaves its high bit in one of the terms (exact tests for "some byte is").
+  static bool plain_word(std::uint64_t w) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+    const auto has_zero = [](std::uint64_t v) { return (v - ONES) & ~v & HIGH; };
+    const std::uint64_t below_space = (w - ONES * 0x20) & ~w & HIGH;
+    const std::uint64_t above_tilde = ((w + ONES * (0x7f - 0x7e)) | w) & HIGH;
+    return (below_space | above_tilde | has_zero(w ^ (ONES * '"')) | has_zero(w ^ (ONES * '\\'))) ==
+           0;
+  }
+
   bool string(std::string* out) {
     const char* begin = ++at_;
+    for (std::uint64_t w; end_ - at_ >= 8; at_ += 8) {
+      std::memcpy(&w, at_, 8);
+      if (!plain_word(w)) break;
+    }
     while (at_ != end_ && PLAIN_STRING_BYTE[static_cast<unsigned char>(*at_)]) ++at_;
     if (!at('"')) return false;
     if (out) out->assign(begin, at_);

@@ -35,6 +35,7 @@ TEST(JsonPlainParse, TakesWhatOurWritersProduce) {
       "null",
       R"("")",
       R"("a b~!#$%&'()*+,-./:;<=>?@[]^_`{|}")",
+      "\"" + std::string(100, 'x') + "\"",
       "[]",
       "{}",
       " { \"a\" : [ 1 , false ,\t{}\r\n] , \"a\" : \"dup\" } ",
@@ -52,6 +53,9 @@ TEST(JsonPlainParse, LeavesEverythingElseToTheStrictParser) {
       // valid, but outside the subset
       "-0", "-1", std::string(65, '9'), std::string(400, '9'), "1.5", "1e3", R"("\n")",
       R"("\u0041")", "\"caf\xc3\xa9\"", "\"\x7f\"",
+      // the same inside longer strings, at every offset within a word
+      "\"0123456789abc\td\"", "\"0123456789abcdefghij\x7f\"", "\"0123456789abcd\x80\"",
+      "\"0123456789abcdefg\\n\"", "\"01234567\x1f\"", "\"0123456\"\"",
       // not JSON at all
       "", " ", "01", "+1", "[1,]", "[,1]", "{\"a\":1,}", "{\"a\" 1}", "{1:2}", "[1] x", "{} {}",
       "tru", "truex", "nul", "\"abc", "\"a\tb\"", std::string("[1]\0", 4),
