@@ -16,6 +16,7 @@
 #include "node/chain_indexes.hpp"
 #include "node/miner.hpp"
 #include "node/tx_direction.hpp"
+#include "rilo/state/candidate.hpp"
 #include "rilo/state/network.hpp"
 
 namespace {

@@ -41,6 +41,11 @@ void add_keys(const state::Block& block, std::uint64_t height, std::set<std::str
 
 }  // namespace
 
+bool is_index_key(std::string_view key) {
+  return key.starts_with(TX_INDEX_PREFIX) || key.starts_with(BLOCK_HASH_INDEX_PREFIX) ||
+         key.starts_with(ADDRESS_INDEX_PREFIX);
+}
+
 std::string tx_index_prefix(const Hash32& tx_hash) {
   return hash_prefix(TX_INDEX_PREFIX, tx_hash);
 }

@@ -32,6 +32,9 @@ inline constexpr std::string_view BLOCK_HASH_INDEX_PREFIX = "blh:";
 inline constexpr std::string_view ADDRESS_INDEX_PREFIX = "adr:";
 inline constexpr std::string_view INDEXED_KEY = "meta:indexed";
 
+// Whether `key` is an index entry (not the marker).
+bool is_index_key(std::string_view key);
+
 // The prefix of the entries of one transaction hash, one block hash or one address; a full
 // entry key is the prefix + the height (height_key).
 std::string tx_index_prefix(const Hash32& tx_hash);

@@ -17,12 +17,6 @@ using testing::test_key;
 
 using Keys = std::vector<std::string>;
 
-bool is_index_key(const std::string& key) {
-  for (std::string_view prefix : {TX_INDEX_PREFIX, BLOCK_HASH_INDEX_PREFIX, ADDRESS_INDEX_PREFIX})
-    if (key.starts_with(prefix)) return true;
-  return false;
-}
-
 Keys stored_index_keys(const PersistentChain& chain) {
   Keys out;
   for (auto& key : chain.store().keys())
