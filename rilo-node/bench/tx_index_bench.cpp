@@ -3,7 +3,8 @@
 // parsed, every transaction hashed), while the store's own index entries answer at once.
 // Each iteration reopens the store untimed and times the first lookup of a transaction in
 // block 10 (near the bottom, so a scan from the tip would meet it last) and, for the store
-// index, of an address's history.
+// index, of an address's history. Beside them, what the index costs a block on the write
+// path: the entry keys of a block of 1,000 transfers.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "funded_ledger.hpp"
 #include "node/chain_indexes.hpp"
 #include "node/miner.hpp"
+#include "node/stored_indexes.hpp"
 #include "node/tx_direction.hpp"
 #include "rilo/state/candidate.hpp"
 #include "rilo/state/network.hpp"
@@ -143,5 +145,17 @@ void BM_FirstAddressHistoryAfterReopen_StoreIndex(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_FirstAddressHistoryAfterReopen_StoreIndex)->Unit(benchmark::kMicrosecond);
+
+void BM_IndexKeysOfABlockOf1000Transfers(benchmark::State& bench) {
+  const StoredChain& stored = stored_chain();
+  state::Block block;
+  block.txs.resize(1000);
+  bench::for_each_parallel(block.txs.size(), [&](std::size_t i) {
+    block.txs[i] =
+        bench::signed_transfer(stored.ledger.keys[i % SENDERS], i, bench::filler_address(i));
+  });
+  for (auto _ : bench) benchmark::DoNotOptimize(node::index_keys_of(block, 1));
+}
+BENCHMARK(BM_IndexKeysOfABlockOf1000Transfers)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
