@@ -98,51 +98,43 @@ std::optional<std::uint64_t> rebuild_then_find(const node::PersistentChain& chai
   return chain.get_block(it->second) ? std::optional(it->second) : std::nullopt;
 }
 
-void BM_FirstTxLookupAfterReopen_RebuiltInMemory(benchmark::State& bench) {
+// Times `first_lookup` on a freshly reopened store, the reopen and the close left out; it
+// returns false when it missed what it looked for.
+template <typename Lookup>
+void time_after_reopen(benchmark::State& bench, const Lookup& first_lookup) {
   const StoredChain& stored = stored_chain();
   for (auto _ : bench) {
     bench.PauseTiming();
     std::optional<node::PersistentChain> chain = stored.open();
     bench.ResumeTiming();
-    auto found = rebuild_then_find(*chain, stored.target);
-    if (found != TARGET_HEIGHT) throw std::runtime_error("the rebuild missed the transaction");
+    if (!first_lookup(*chain)) throw std::runtime_error("the lookup missed");
     bench.PauseTiming();
     chain.reset();
     bench.ResumeTiming();
   }
 }
+
+void BM_FirstTxLookupAfterReopen_RebuiltInMemory(benchmark::State& bench) {
+  time_after_reopen(bench, [](const node::PersistentChain& chain) {
+    return rebuild_then_find(chain, stored_chain().target) == TARGET_HEIGHT;
+  });
+}
 BENCHMARK(BM_FirstTxLookupAfterReopen_RebuiltInMemory)->Unit(benchmark::kMicrosecond);
 
 void BM_FirstTxLookupAfterReopen_StoreIndex(benchmark::State& bench) {
-  const StoredChain& stored = stored_chain();
-  for (auto _ : bench) {
-    bench.PauseTiming();
-    std::optional<node::PersistentChain> chain = stored.open();
-    bench.ResumeTiming();
-    auto found = node::ChainIndexes(*chain).find_confirmed(stored.target);
-    if (!found || found->block.header.height != TARGET_HEIGHT)
-      throw std::runtime_error("the index missed the transaction");
-    bench.PauseTiming();
-    chain.reset();
-    bench.ResumeTiming();
-  }
+  time_after_reopen(bench, [](const node::PersistentChain& chain) {
+    auto found = node::ChainIndexes(chain).find_confirmed(stored_chain().target);
+    return found && found->block.header.height == TARGET_HEIGHT;
+  });
 }
 BENCHMARK(BM_FirstTxLookupAfterReopen_StoreIndex)->Unit(benchmark::kMicrosecond);
 
 // An address's newest 30 transactions (a wallet's history page) right after a reopen.
 void BM_FirstAddressHistoryAfterReopen_StoreIndex(benchmark::State& bench) {
-  const StoredChain& stored = stored_chain();
-  const std::string address = stored.ledger.keys[0].address;
-  for (auto _ : bench) {
-    bench.PauseTiming();
-    std::optional<node::PersistentChain> chain = stored.open();
-    bench.ResumeTiming();
-    auto blocks = node::ChainIndexes(*chain).blocks_concerning(address, 30);
-    if (blocks.empty()) throw std::runtime_error("the index missed the address");
-    bench.PauseTiming();
-    chain.reset();
-    bench.ResumeTiming();
-  }
+  const std::string address = stored_chain().ledger.keys[0].address;
+  time_after_reopen(bench, [&](const node::PersistentChain& chain) {
+    return !node::ChainIndexes(chain).blocks_concerning(address, 30).empty();
+  });
 }
 BENCHMARK(BM_FirstAddressHistoryAfterReopen_StoreIndex)->Unit(benchmark::kMicrosecond);
 
