@@ -112,11 +112,13 @@ struct ChainSwitch {
 
 class PersistentChain {
  public:
-  // A stored snapshot is loaded as it is (the chain id is not compared, no block is read, no
-  // genesis made; an unreadable one fails with the JSON reader's text). An empty store with a
-  // genesis address gets the genesis block and its state written together (an invalid address
-  // fails with the block-validation text and writes nothing); without one it stays empty with
-  // the fresh state of the chain id. Store open failures read "rocksdb open error: {text}".
+  // A stored snapshot is loaded as it is (the chain id is not compared, no genesis made; an
+  // unreadable one fails with the JSON reader's text); stored blocks the indexes do not cover
+  // yet are indexed first, with progress lines (a failed write fails the open with the store's
+  // text, and the next open resumes). An empty store with a genesis address gets the genesis
+  // block and its state written together (an invalid address fails with the block-validation
+  // text and writes nothing); without one it stays empty with the fresh state of the chain id.
+  // Store open failures read "rocksdb open error: {text}".
   static Result<PersistentChain, std::string> open(
       const std::string& data_dir, std::uint64_t chain_id,
       const std::optional<std::string>& genesis_address);
@@ -125,8 +127,9 @@ class PersistentChain {
   // Increases with every committed block; lets callers tell whether the state moved.
   std::uint64_t state_version() const { return state_version_; }
 
-  // Writes the block and the state after it in one synced batch and only then makes
-  // state_after the committed state; a failed write changes nothing (its text is returned).
+  // Writes the block, its index entries (replacing those of a block stored at its height) and
+  // the state after it in one synced batch and only then makes state_after the committed
+  // state; a failed write changes nothing (its text is returned).
   Result<void, std::string> save_block_and_state(const state::Block& block,
                                                  state::ChainState state_after);
   // Applies the block to the committed state and saves both as save_block_and_state does;
@@ -137,9 +140,10 @@ class PersistentChain {
 
   // Replaces the main chain above its first `kept` blocks (0: all of them, genesis included)
   // with `blocks`, ascending from height `kept`: each is prechecked and applied on the state of
-  // its parent, then blocks, undo records and the snapshot are written in ONE synced batch
-  // (block: and undo: keys above the new tip deleted, undo records deeper than the undo depth
-  // pruned), and only then is the new state committed. With `keep_valid_prefix` the blocks
+  // its parent, then blocks, undo records, index entries and the snapshot are written in ONE
+  // synced batch (block: and undo: keys above the new tip deleted with the index entries of
+  // every block taken off, undo records deeper than the undo depth pruned), and only then is
+  // the new state committed. With `keep_valid_prefix` the blocks
   // before the first refused one are still committed (`stopped_by` holds the refusal);
   // otherwise, and when the first block is refused or the write fails, nothing changes and
   // the text is returned ("block apply failed: {error}", the precheck's or the store's).

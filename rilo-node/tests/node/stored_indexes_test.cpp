@@ -88,6 +88,9 @@ TEST(StoredIndexKeys, LayoutKeepsHashesAndAddressesApartAndEndsInTheHeight) {
             0x0102030405060708u);
   EXPECT_EQ(indexed_height("short"), std::nullopt);
   EXPECT_EQ(INDEXED_KEY, "meta:indexed");
+  EXPECT_TRUE(is_index_key(height_key(address_index_prefix(""), 0)));
+  EXPECT_FALSE(is_index_key(INDEXED_KEY));
+  EXPECT_FALSE(is_index_key(block_key(0)));
   EXPECT_EQ(indexed_count_value(256), "\0\0\0\0\0\0\x01\0"s);
   EXPECT_EQ(parse_indexed_count(indexed_count_value(42)), 42u);
   EXPECT_EQ(parse_indexed_count("1234567"), std::nullopt);
