@@ -3,18 +3,19 @@
 // the connection tells it of every request and answer, and asks it which answer to ignore.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
+
+#include "p2p/answer_order.hpp"
 
 namespace rilo::p2p {
 
 class SyncAhead {
  public:
   // Whether no request is out ahead, so that one may go.
-  bool idle() const { return !out_; }
+  bool idle() const { return !order_.awaiting(); }
   // Whether the request out ahead asks from `from_height` (then it need not be sent again).
-  bool covers(std::uint64_t from_height) const { return out_ && from_ == from_height; }
+  bool covers(std::uint64_t from_height) const { return !idle() && from_ == from_height; }
 
   // Every "GetBlocks" the connection sends is noted here, `ahead_from` set for the one sent
   // ahead, so that its answer is told from the others: a peer answers in order.
@@ -27,11 +28,9 @@ class SyncAhead {
   bool take_answer();
 
  private:
-  bool out_ = false;
+  AnswerOrder order_;  // the request out ahead among the connection's
   bool dropped_ = false;
   std::uint64_t from_ = 0;
-  std::size_t unanswered_ = 0;            // requests of the connection not answered yet
-  std::size_t answers_before_ahead_ = 0;  // of those, the ones sent before the one ahead
 };
 
 }  // namespace rilo::p2p
