@@ -40,11 +40,45 @@ Result<std::optional<std::string>, std::string> KvStore::get(std::string_view ke
   return std::optional<std::string>{std::move(value)};
 }
 
+namespace {
+
+// The bytes a batch of these entries takes, so that it is allocated once: large blocks would
+// otherwise be copied again at every doubling of the batch.
+std::size_t batch_bytes(const std::vector<KvStore::Entry>& entries,
+                        const std::vector<std::string>& erased,
+                        const std::vector<KvStore::PiecedEntry>& pieced) {
+  constexpr std::size_t HEADER = 12, RECORD = 1 + 2 * 5;  // count and sequence; tag, lengths
+  std::size_t total = HEADER;
+  for (const auto& [key, pieces] : pieced) {
+    total += RECORD + key.size();
+    for (const auto piece : pieces) total += piece.size();
+  }
+  for (const auto& [key, value] : entries) total += RECORD + key.size() + value.size();
+  for (const auto& key : erased) total += RECORD + key.size();
+  return total;
+}
+
+rocksdb::Status put_pieces(rocksdb::WriteBatch& batch, const KvStore::PiecedEntry& entry) {
+  std::vector<rocksdb::Slice> parts;
+  parts.reserve(entry.pieces.size());
+  for (const auto piece : entry.pieces) parts.emplace_back(piece.data(), piece.size());
+  const rocksdb::Slice key(entry.key);
+  return batch.Put(rocksdb::SliceParts(&key, 1),
+                   rocksdb::SliceParts(parts.data(), static_cast<int>(parts.size())));
+}
+
+}  // namespace
+
 Result<void, std::string> KvStore::write_synced(const std::vector<Entry>& entries,
-                                                const std::vector<std::string>& erased) {
+                                                const std::vector<std::string>& erased,
+                                                const std::vector<PiecedEntry>& pieced) {
   if (write_fault_) return make_err(*write_fault_);
   ScopedTimer timing(metrics().store_writes());
-  rocksdb::WriteBatch batch;
+  rocksdb::WriteBatch batch(batch_bytes(entries, erased, pieced));
+  for (const auto& entry : pieced) {
+    rocksdb::Status status = put_pieces(batch, entry);
+    if (!status.ok()) return make_err(status.ToString());
+  }
   for (const auto& [key, value] : entries) {
     rocksdb::Status status = batch.Put(key, value);
     if (!status.ok()) return make_err(status.ToString());
@@ -106,9 +140,9 @@ Result<void, std::string> PersistentChain::save_block_and_state(const state::Blo
 
 Result<void, std::string> PersistentChain::apply_and_save_block(
     const state::Block& block, const state::SignatureVerifier* verifier,
-    const state::HashChainVerifier* chains) {
+    const state::HashChainVerifier* chains, const BlockText* text) {
   auto switched = switch_chain(state_.expected_height(), std::span(&block, 1), false, nullptr,
-                               verifier, chains);
+                               verifier, chains, std::span(&text, 1));
   if (!switched.ok()) return make_err(std::move(switched).error());
   return {};
 }
@@ -139,7 +173,7 @@ Result<state::BlockUndo, std::string> apply_with_undo(state::ChainState& state,
 Result<ChainSwitch, std::string> PersistentChain::switch_chain(
     std::uint64_t kept, std::span<const state::Block> blocks, bool keep_valid_prefix,
     const BlockPrecheck& precheck, const state::SignatureVerifier* verifier,
-    const state::HashChainVerifier* chains) {
+    const state::HashChainVerifier* chains, std::span<const BlockText* const> texts) {
   const std::optional<std::uint64_t> old_top =
       has_any_blocks() ? std::optional(state_.height) : std::nullopt;
   ChainSwitch change;
@@ -161,7 +195,7 @@ Result<ChainSwitch, std::string> PersistentChain::switch_chain(
     }
     undos.push_back(std::move(undo).value());
   }
-  auto written = write_switch(kept, blocks.first(undos.size()), undos, old_top, state_);
+  auto written = write_switch(kept, blocks.first(undos.size()), undos, old_top, state_, texts);
   if (!written.ok()) {
     rewind(change.disconnected, undos, verifier, chains);
     return make_err(std::move(written).error());
@@ -215,12 +249,20 @@ Result<void, std::string> PersistentChain::write_switch(std::uint64_t first,
                                                         std::span<const state::Block> blocks,
                                                         std::span<const state::BlockUndo> undos,
                                                         std::optional<std::uint64_t> old_top,
-                                                        const state::ChainState& state_after) {
+                                                        const state::ChainState& state_after,
+                                                        std::span<const BlockText* const> texts) {
   parsed_.forget_from(first);
+  // Texts made ahead are used as they are; the others are made here and live until the write.
+  std::vector<BlockText> made;
+  made.reserve(blocks.size());
+  std::vector<KvStore::PiecedEntry> block_entries;
+  block_entries.reserve(blocks.size());
   std::vector<KvStore::Entry> entries;
-  entries.reserve(2 * blocks.size() + 1);
+  entries.reserve(blocks.size() + 1);
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    entries.emplace_back(block_key(first + i), state::to_json(blocks[i]));
+    const BlockText* text = i < texts.size() ? texts[i] : nullptr;
+    if (text == nullptr) text = &made.emplace_back(BlockText::of(blocks[i]));
+    block_entries.push_back({block_key(first + i), text->pieces()});
     entries.emplace_back(undo_key(first + i), state::to_json(undos[i]));
   }
   entries.emplace_back(std::string(STATE_KEY), state::to_json(state_after));
@@ -239,7 +281,7 @@ Result<void, std::string> PersistentChain::write_switch(std::uint64_t first,
     const std::uint64_t moved = std::min<std::uint64_t>(boundary, blocks.size() + 1);
     for (std::uint64_t h = boundary - moved; h < boundary; ++h) erased.push_back(undo_key(h));
   }
-  return db_.write_synced(entries, erased);
+  return db_.write_synced(entries, erased, block_entries);
 }
 
 std::optional<state::BlockUndo> PersistentChain::get_undo(std::uint64_t height) const {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "node/block_text.hpp"
 #include "node/parsed_block_cache.hpp"
 #include "rilo/common/result.hpp"
 #include "rilo/common/types.hpp"
@@ -35,6 +36,11 @@ inline constexpr std::string_view STORE_NAME = "rocksdb";
 class KvStore {
  public:
   using Entry = std::pair<std::string, std::string>;
+  // A value given in pieces: their concatenation is what is stored under `key`.
+  struct PiecedEntry {
+    std::string key;
+    std::vector<std::string_view> pieces;
+  };
 
   // Opens (creating when missing) the store in `directory`. Error: the store's description.
   static Result<KvStore, std::string> open(const std::string& directory);
@@ -45,10 +51,11 @@ class KvStore {
 
   // The value under `key`, nothing when absent, or the store's error description.
   Result<std::optional<std::string>, std::string> get(std::string_view key) const;
-  // Applies all entries, then deletes `erased`, as one batch and returns only once the log
-  // holding them is on disk: after a crash either all of it is there or none is.
+  // Applies `pieced`, then `entries`, then deletes `erased`, as one batch and returns only once
+  // the log holding them is on disk: after a crash either all of it is there or none is.
   Result<void, std::string> write_synced(const std::vector<Entry>& entries,
-                                         const std::vector<std::string>& erased = {});
+                                         const std::vector<std::string>& erased = {},
+                                         const std::vector<PiecedEntry>& pieced = {});
   // How many batches write_synced has written since open (diagnostics and tests).
   std::uint64_t batches_written() const { return batches_written_; }
   // Every key in byte order (diagnostics and tests).
@@ -125,9 +132,11 @@ class PersistentChain {
                                                  state::ChainState state_after);
   // Applies the block to the committed state and saves both as save_block_and_state does;
   // "block apply failed: {error}" or the store's text, the state unchanged, on failure.
+  // `text`, when given, is the block's stored text made ahead (BlockText of this block).
   Result<void, std::string> apply_and_save_block(const state::Block& block,
                                                  const state::SignatureVerifier* verifier,
-                                                 const state::HashChainVerifier* chains = nullptr);
+                                                 const state::HashChainVerifier* chains = nullptr,
+                                                 const BlockText* text = nullptr);
 
   // Replaces the main chain above its first `kept` blocks (0: all of them, genesis included)
   // with `blocks`, ascending from height `kept`: each is prechecked and applied on the state of
@@ -138,13 +147,12 @@ class PersistentChain {
   // otherwise, and when the first block is refused or the write fails, nothing changes and
   // the text is returned ("block apply failed: {error}", the precheck's or the store's).
   // Where an undo record below the tip is missing the fork state is rebuilt by replaying the
-  // stored blocks from genesis.
-  Result<ChainSwitch, std::string> switch_chain(std::uint64_t kept,
-                                                std::span<const state::Block> blocks,
-                                                bool keep_valid_prefix,
-                                                const BlockPrecheck& precheck,
-                                                const state::SignatureVerifier* verifier,
-                                                const state::HashChainVerifier* chains);
+  // stored blocks from genesis. `texts[i]`, where given, is blocks[i]'s stored text made ahead;
+  // the others are serialised here.
+  Result<ChainSwitch, std::string> switch_chain(
+      std::uint64_t kept, std::span<const state::Block> blocks, bool keep_valid_prefix,
+      const BlockPrecheck& precheck, const state::SignatureVerifier* verifier,
+      const state::HashChainVerifier* chains, std::span<const BlockText* const> texts = {});
 
   // The stored undo record of the main-chain block at `height`; nothing when missing or
   // unreadable.
@@ -187,7 +195,8 @@ class PersistentChain {
   Result<void, std::string> write_switch(std::uint64_t first, std::span<const state::Block> blocks,
                                          std::span<const state::BlockUndo> undos,
                                          std::optional<std::uint64_t> old_top,
-                                         const state::ChainState& state_after);
+                                         const state::ChainState& state_after,
+                                         std::span<const BlockText* const> texts);
   // Takes the main chain down to its first `kept` blocks in place; the blocks taken off, or
   // the text when one cannot be read.
   Result<std::vector<state::Block>, std::string> unwind_to(std::uint64_t kept);
