@@ -16,6 +16,12 @@
 
 namespace rilo::node {
 
+namespace {
+
+constexpr std::uint64_t WAL_BYTES_PER_SYNC = std::uint64_t{1} << 20;
+
+}  // namespace
+
 KvStore::KvStore(std::unique_ptr<rocksdb::DB> db) : db_(std::move(db)) {}
 KvStore::KvStore(KvStore&&) noexcept = default;
 KvStore& KvStore::operator=(KvStore&&) noexcept = default;
@@ -25,6 +31,9 @@ Result<KvStore, std::string> KvStore::open(const std::string& directory) {
   rocksdb::Options options;
   options.create_if_missing = true;
   options.info_log = quiet_store_log();
+  // The log is handed to the disk as it is written, so the sync at the end of a batch of a
+  // large block waits for its last megabyte rather than for all of it.
+  options.wal_bytes_per_sync = WAL_BYTES_PER_SYNC;
   rocksdb::DB* raw = nullptr;
   rocksdb::Status status = rocksdb::DB::Open(options, directory, &raw);
   if (!status.ok()) return make_err(status.ToString());
@@ -74,7 +83,7 @@ Result<void, std::string> KvStore::write_synced(const std::vector<Entry>& entrie
                                                 const std::vector<PiecedEntry>& pieced) {
   if (write_fault_) return make_err(*write_fault_);
   ScopedTimer timing(metrics().store_writes());
-  rocksdb::WriteBatch batch(batch_bytes(entries, erased, pieced));
+  rocksdb::WriteBatch& batch = empty_batch(batch_bytes(entries, erased, pieced));
   for (const auto& entry : pieced) {
     rocksdb::Status status = put_pieces(batch, entry);
     if (!status.ok()) return make_err(status.ToString());
@@ -90,9 +99,22 @@ Result<void, std::string> KvStore::write_synced(const std::vector<Entry>& entrie
   rocksdb::WriteOptions options;
   options.sync = true;  // durable before we report success
   rocksdb::Status status = db_->Write(options, &batch);
+  if (batch_capacity_ == 0) batch_.reset();  // too large to keep
   if (!status.ok()) return make_err(status.ToString());
   ++batches_written_;
   return {};
+}
+
+rocksdb::WriteBatch& KvStore::empty_batch(std::size_t bytes) {
+  // Kept up to this size; a larger batch (a long run of big blocks) is given back after use.
+  constexpr std::size_t KEPT_BATCH_BYTES = std::size_t{64} << 20;
+  if (batch_ && bytes <= batch_capacity_) {
+    batch_->Clear();  // keeps its memory
+    return *batch_;
+  }
+  batch_ = std::make_unique<rocksdb::WriteBatch>(bytes);
+  batch_capacity_ = bytes <= KEPT_BATCH_BYTES ? bytes : 0;
+  return *batch_;
 }
 
 std::vector<std::string> KvStore::keys() const {

@@ -26,7 +26,8 @@
 
 namespace rocksdb {
 class DB;
-}
+class WriteBatch;
+}  // namespace rocksdb
 
 namespace rilo::node {
 
@@ -68,7 +69,13 @@ class KvStore {
 
  private:
   explicit KvStore(std::unique_ptr<rocksdb::DB> db);
+  // The batch for `bytes`, empty; the last one is kept, so that a block's megabytes land in
+  // memory already mapped instead of in fresh pages at every write.
+  rocksdb::WriteBatch& empty_batch(std::size_t bytes);
+
   std::unique_ptr<rocksdb::DB> db_;
+  std::unique_ptr<rocksdb::WriteBatch> batch_;
+  std::size_t batch_capacity_ = 0;
   std::optional<std::string> write_fault_;
   std::uint64_t batches_written_ = 0;
 };
