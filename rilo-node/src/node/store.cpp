@@ -112,8 +112,10 @@ rocksdb::WriteBatch& KvStore::empty_batch(std::size_t bytes) {
     batch_->Clear();  // keeps its memory
     return *batch_;
   }
-  batch_ = std::make_unique<rocksdb::WriteBatch>(bytes);
-  batch_capacity_ = bytes <= KEPT_BATCH_BYTES ? bytes : 0;
+  // Room to grow: the snapshot and the blocks after this one are seldom exactly as large.
+  const std::size_t capacity = bytes + bytes / 4;
+  batch_ = std::make_unique<rocksdb::WriteBatch>(capacity);
+  batch_capacity_ = capacity <= KEPT_BATCH_BYTES ? capacity : 0;
   return *batch_;
 }
 
