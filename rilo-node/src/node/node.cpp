@@ -320,7 +320,7 @@ asio::awaitable<AcceptOutcome> Node::store_block(const state::Block& block, Bloc
   if (!stored(outcome)) co_return outcome;
   search_interrupt_.tip_changed();
 
-  auto mined = tx_hashes_of(block);
+  auto mined = prepared.tx_hashes ? hex_names(*prepared.tx_hashes) : tx_hashes_of(block);
   if (!mined.empty()) {
     auto mempool = co_await locks_.mempool();
     mempool->remove_mined(mined);
@@ -339,7 +339,7 @@ asio::awaitable<AcceptOutcome> Node::apply_to_chain(const state::Block& block,
   if (store.has_any_blocks() && block.header.height <= store.state().height)
     co_return Accepted{AcceptStatus::Ignored, {}};
   const std::uint64_t next_height = store.has_any_blocks() ? store.state().height + 1 : 0;
-  if (auto refused = precheck_block(block, store.state(), next_height, now())) {
+  if (auto refused = precheck_block(block, store.state(), next_height, now(), prepared.tx_hashes)) {
     co_return make_err(std::move(refused->text));
   }
   // The change is kept only once the block is stored, so a failed write leaves the
@@ -351,13 +351,21 @@ asio::awaitable<AcceptOutcome> Node::apply_to_chain(const state::Block& block,
   co_return Accepted{AcceptStatus::Stored, {}};
 }
 
-BlockPrecheck Node::block_precheck() const {
-  return [this](const state::Block& block,
-                const state::ChainState& parent) -> std::optional<std::string> {
-    auto refused = precheck_block(block, parent, parent.expected_height(), now());
-    if (!refused) return std::nullopt;
-    return std::move(refused->text);
-  };
+BlockPrecheck Node::block_precheck(std::span<const state::Block> run,
+                                   const PreparedBlocks* prepared, std::size_t first) const {
+  return
+      [this, run, prepared, first](const state::Block& block,
+                                   const state::ChainState& parent) -> std::optional<std::string> {
+        const std::vector<Hash32>* hashes = nullptr;
+        // A block of the run is found by where it lies in it.
+        const std::less<const state::Block*> before;
+        if (prepared != nullptr && !run.empty() && !before(&block, run.data()) &&
+            before(&block, run.data() + run.size()))
+          hashes = prepared->hashes(first + static_cast<std::size_t>(&block - run.data()));
+        auto refused = precheck_block(block, parent, parent.expected_height(), now(), hashes);
+        if (!refused) return std::nullopt;
+        return std::move(refused->text);
+      };
 }
 
 asio::awaitable<AcceptRun> Node::accept_blocks(std::vector<state::Block> blocks,
@@ -445,13 +453,15 @@ asio::awaitable<std::size_t> Node::store_linked_run(std::span<const state::Block
     if (linked < 2) co_return 0;
     const std::vector<const BlockText*> texts = prepared.texts_from(first, linked);
     auto switched = store.switch_chain(store.state().expected_height(), blocks.first(linked),
-                                       /*keep_valid_prefix=*/true, block_precheck(),
+                                       /*keep_valid_prefix=*/true,
+                                       block_precheck(blocks.first(linked), &prepared, first),
                                        &prepared.signatures, &chains_, texts);
     if (!switched.ok()) co_return 0;  // the first is refused: offered alone, it says why
     connected = static_cast<std::size_t>(switched->connected);
     for (std::size_t k = 0; k < connected; ++k) {
       metrics().record_block(BlockSource::Peer, BlockOutcome::Accepted);
-      mined.merge(tx_hashes_of(blocks[k]));
+      const auto* hashes = prepared.hashes(first + k);
+      mined.merge(hashes ? hex_names(*hashes) : tx_hashes_of(blocks[k]));
     }
     if (limits_.reorganise && store.state().height > limits_.max_reorg_depth)
       chain->branches.drop_at_or_below(store.state().height - limits_.max_reorg_depth - 1);

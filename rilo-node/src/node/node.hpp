@@ -337,8 +337,11 @@ class Node {
   boost::asio::awaitable<std::size_t> store_linked_run(std::span<const state::Block> blocks,
                                                        const PreparedBlocks& prepared,
                                                        std::size_t first);
-  // The node's prechecks of a block on its parent's state (tx_root, timestamp).
-  BlockPrecheck block_precheck() const;
+  // The node's prechecks of a block on its parent's state (tx_root, timestamp). The blocks of
+  // `run` (the blocks from `first` on of what `prepared` was made for) use its hashes.
+  BlockPrecheck block_precheck(std::span<const state::Block> run = {},
+                               const PreparedBlocks* prepared = nullptr,
+                               std::size_t first = 0) const;
   std::uint64_t now() const { return clock_(); }
   // Whether an item arriving from `origin` may go on the gossip channel: the node's own
   // always, a peer's only while limits().relay is on.

@@ -150,6 +150,7 @@ namespace {
 struct TxWork {
   const wire::SignedTransaction* tx = nullptr;
   std::optional<state::TxSigner> signer;
+  std::optional<Hash32> hash;
   std::string text;
 };
 
@@ -159,6 +160,8 @@ bool prepare_one(TxWork& work, SignatureCache& cache) {
     auto signer = state::check_tx_signer(*work.tx, &cache);
     if (!signer.ok()) return false;
     work.signer = std::move(signer).value();
+    auto hash = wire::tx_hash(*work.tx);  // its preimage was built just now: it is there
+    if (hash.ok()) work.hash = *hash;
     work.text = wire::to_json(*work.tx);
     return true;
   } catch (...) {
@@ -172,7 +175,7 @@ asio::awaitable<PreparedBlocks> ParallelVerifier::prepare(std::span<const state:
                                                           SignatureCache& cache) {
   auto work = std::make_shared<std::vector<TxWork>>();
   for (const auto& block : blocks)
-    for (const auto& tx : block.txs) work->push_back(TxWork{&tx, std::nullopt, {}});
+    for (const auto& tx : block.txs) work->push_back(TxWork{&tx, std::nullopt, std::nullopt, {}});
   if (!work->empty()) {
     auto batch = std::make_shared<Batch>();
     batch->count = work->size();
@@ -181,16 +184,22 @@ asio::awaitable<PreparedBlocks> ParallelVerifier::prepare(std::span<const state:
   }
   PreparedBlocks prepared(cache);
   prepared.texts.reserve(blocks.size());
+  prepared.tx_hashes.reserve(blocks.size());
   std::size_t next = 0;
   for (const auto& block : blocks) {
     std::vector<std::string> texts;
     texts.reserve(block.txs.size());
+    std::optional<std::vector<Hash32>> hashes(std::in_place);
+    hashes->reserve(block.txs.size());
     for (std::size_t k = 0; k < block.txs.size(); ++k, ++next) {
       TxWork& slot = (*work)[next];
       if (slot.signer) prepared.signatures.add(*slot.tx, std::move(*slot.signer));
       texts.push_back(std::move(slot.text));
+      if (!slot.hash) hashes.reset();
+      if (hashes) hashes->push_back(*slot.hash);
     }
     prepared.texts.push_back(BlockText::from(block, std::move(texts)));
+    prepared.tx_hashes.push_back(std::move(hashes));
   }
   co_return prepared;
 }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "rilo/wire/hex.hpp"
+
 namespace rilo::node {
 
 const state::TxSigner* PreparedSignatures::known_signer(const wire::SignedTransaction& tx) const {
@@ -11,6 +13,12 @@ const state::TxSigner* PreparedSignatures::known_signer(const wire::SignedTransa
 
 void PreparedSignatures::add(const wire::SignedTransaction& tx, state::TxSigner signer) {
   known_.emplace(&tx, std::move(signer));
+}
+
+std::set<std::string, std::less<>> hex_names(const std::vector<Hash32>& hashes) {
+  std::set<std::string, std::less<>> names;
+  for (const auto& hash : hashes) names.insert(wire::to_hex(hash));
+  return names;
 }
 
 std::vector<const BlockText*> PreparedBlocks::texts_from(std::size_t first,

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -38,10 +41,15 @@ class PreparedSignatures final : public state::SignatureVerifier {
 struct PreparedBlock {
   const state::SignatureVerifier* signatures = nullptr;  // for apply_tx
   const BlockText* text = nullptr;                       // nullptr: serialised at the write
+  const std::vector<Hash32>* tx_hashes = nullptr;        // nullptr: hashed where needed
 };
 
+// The hex names of `hashes`, as the mempool knows its transactions.
+std::set<std::string, std::less<>> hex_names(const std::vector<Hash32>& hashes);
+
 // What the verifier's workers made ahead for a run of blocks: the signers of the transactions
-// they checked and the stored texts of the blocks whose every transaction they reached.
+// they checked, and the stored texts and transaction hashes of the blocks whose every
+// transaction passed.
 struct PreparedBlocks {
   explicit PreparedBlocks(const SignatureCache& cache) : signatures(cache) {}
 
@@ -49,12 +57,16 @@ struct PreparedBlocks {
   const BlockText* text(std::size_t i) const {
     return i < texts.size() && texts[i] ? &*texts[i] : nullptr;
   }
-  PreparedBlock block(std::size_t i) const { return {&signatures, text(i)}; }
+  const std::vector<Hash32>* hashes(std::size_t i) const {
+    return i < tx_hashes.size() && tx_hashes[i] ? &*tx_hashes[i] : nullptr;
+  }
+  PreparedBlock block(std::size_t i) const { return {&signatures, text(i), hashes(i)}; }
   // The texts from blocks[first] on, one pointer per block (nullptr where none was made).
   std::vector<const BlockText*> texts_from(std::size_t first, std::size_t count) const;
 
   PreparedSignatures signatures;
   std::vector<std::optional<BlockText>> texts;
+  std::vector<std::optional<std::vector<Hash32>>> tx_hashes;
 };
 
 }  // namespace rilo::node
