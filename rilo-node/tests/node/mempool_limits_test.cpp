@@ -95,6 +95,83 @@ TEST(MempoolLimits, OldTransactionsExpire) {
   EXPECT_TRUE(node.submit(old).ok());  // forgotten, so it may come again
 }
 
+// A transaction that leaves by eviction or age takes its sender's later ones along (they could
+// never be mined without it), and they count towards the room made; a newcomer never pushes
+// out what it builds on itself.
+TEST(MempoolLimits, LeavingTakesTheSendersLaterTransactionsAlong) {
+  constexpr u128 FEE = 100'000'000;
+  NodeLimits limits;
+  limits.mempool_max_count = 3;
+  limits.mempool_expiry_secs = 600;
+
+  {
+    SCOPED_TRACE("evicted for a higher fee");
+    LimitedNode limited(limits);
+    auto& node = limited.node;
+    const auto first = payment(1, 0, FEE);
+    const auto second = payment(1, 1, 3 * FEE);
+    const auto other = payment(2, 0, 2 * FEE);
+    for (const auto& tx : {first, second, other}) ASSERT_TRUE(node.submit(tx).ok());
+    const auto better = payment(3, 0, 2 * FEE + 1);
+    ASSERT_TRUE(node.submit(better).ok());
+    EXPECT_EQ(limited.pending_hashes(),
+              (std::vector<std::string>{testing::hash_of(other), testing::hash_of(better)}));
+    // Both were forgotten: the chain may come again, in order, and now the cheapest one that
+    // nothing pending builds on makes room.
+    EXPECT_TRUE(node.submit(first).ok());
+    EXPECT_TRUE(node.submit(second).ok());
+    EXPECT_EQ(limited.pending_hashes(),
+              (std::vector<std::string>{testing::hash_of(better), testing::hash_of(first),
+                                        testing::hash_of(second)}));
+  }
+  {
+    SCOPED_TRACE("expired");
+    LimitedNode limited(limits);
+    auto& node = limited.node;
+    ASSERT_TRUE(node.submit(payment(1, 0, FEE)).ok());
+    limited.now = NOW + 500;
+    ASSERT_TRUE(node.submit(payment(1, 1, FEE)).ok());
+    const auto young = payment(2, 0, FEE);
+    ASSERT_TRUE(node.submit(young).ok());
+    limited.now = NOW + 600;
+    const auto block = node.run(node->block_template(test_key(0).address, limited.now));
+    ASSERT_TRUE(block.ok()) << block.error();
+    EXPECT_EQ(limited.pending_hashes(), std::vector<std::string>{testing::hash_of(young)});
+  }
+  {
+    SCOPED_TRACE("the newcomer's own earlier one is not its victim");
+    LimitedNode limited(limits);
+    auto& node = limited.node;
+    const auto first = payment(1, 0, FEE);
+    const auto rich = payment(2, 0, 5 * FEE);
+    const auto also_rich = payment(3, 0, 5 * FEE);
+    for (const auto& tx : {first, rich, also_rich}) ASSERT_TRUE(node.submit(tx).ok());
+    auto refused = node.submit(payment(1, 1, 2 * FEE));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "mempool full: fee not above the lowest kept (500000000 pulse)");
+    const auto richer = payment(1, 1, 6 * FEE);
+    ASSERT_TRUE(node.submit(richer).ok());
+    EXPECT_EQ(limited.pending_hashes(),
+              (std::vector<std::string>{testing::hash_of(first), testing::hash_of(rich),
+                                        testing::hash_of(richer)}));
+  }
+}
+
+// Pool full of a sender's own chain (its cap above the pool's): its next one finds no room.
+TEST(MempoolLimits, APoolHoldingOnlyTheSendersEarlierOnesRefusesItsNext) {
+  NodeLimits limits;
+  limits.mempool_max_count = 2;
+  LimitedNode limited(limits);
+  auto& node = limited.node;
+  ASSERT_TRUE(node.submit(payment(1, 0, 100'000'000)).ok());
+  ASSERT_TRUE(node.submit(payment(1, 1, 100'000'000)).ok());
+  auto refused = node.submit(payment(1, 2, 900'000'000));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(),
+            "mempool full: only earlier transactions of " + test_key(1).address + " are pending");
+  EXPECT_EQ(node.pending().size(), 2u);
+}
+
 TEST(MempoolLimits, OwnBlocksStayWithinTheByteBudget) {
   const auto one = payment(0, 3, 100'000'000);
   NodeLimits probe;
