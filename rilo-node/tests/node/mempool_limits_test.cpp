@@ -52,7 +52,7 @@ TEST(MempoolLimits, FullPoolEvictsTheLowestFeeAndRefusesLowerOnes) {
   EXPECT_EQ(limited.pending_hashes(),
             (std::vector<std::string>{testing::hash_of(high), testing::hash_of(mid),
                                       testing::hash_of(better)}));
-  auto refused = node.submit(payment(0, 4, 150'000'000));
+  auto refused = node.submit(payment(1, 1, 150'000'000));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "mempool full: fee not above the lowest kept (150000000 pulse)");
   EXPECT_EQ(node.pending().size(), 3u);

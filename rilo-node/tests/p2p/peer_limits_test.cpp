@@ -183,7 +183,8 @@ TEST(WriteFrame, AFrameNotTakenInTimeFailsAtItsDeadline) {
   for (const bool reader_drains : {false, true}) {
     SCOPED_TRACE(reader_drains ? "the reader drains" : "the reader stalls");
     asio::io_context io;
-    auto pair = stalling_pair(io);
+    // Tiny buffers stall a writer at once, but slow a drained stream to a crawl.
+    auto pair = reader_drains ? connected_pair(io) : stalling_pair(io);
     if (reader_drains) asio::co_spawn(io, drain(pair.b), asio::detached);
     const auto by = Clock::now() + milliseconds(reader_drains ? 5000 : 200);
     auto error = run_bounded(io, write_frame(pair.a, payload, by), milliseconds(8000));
