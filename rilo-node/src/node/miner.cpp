@@ -35,6 +35,12 @@ void write_line(std::ostream& os, const std::string& line) {
   os << line + "\n" << std::flush;  // one write per line: lines from tasks never interleave
 }
 
+// The row of failed cycles while the store cannot write: the last text and the last wait.
+struct StoreFailures {
+  std::optional<std::string> text;
+  std::optional<std::chrono::steady_clock::duration> wait;
+};
+
 }  // namespace
 
 namespace {
@@ -84,6 +90,12 @@ PaceStep pace_after_success(std::chrono::steady_clock::time_point tick,
   return {now, false};
 }
 
+std::chrono::steady_clock::duration store_retry_after(
+    const MinerSchedule& schedule, std::optional<std::chrono::steady_clock::duration> previous) {
+  if (!previous) return std::min(schedule.retry_delay, schedule.max_store_retry_delay);
+  return std::min(2 * *previous, schedule.max_store_retry_delay);
+}
+
 std::chrono::seconds miner_pace(std::uint64_t block_pace_secs) {
   return std::chrono::seconds(block_pace_secs == 0 ? 1 : block_pace_secs);
 }
@@ -93,8 +105,20 @@ asio::awaitable<void> run_miner_cycles(std::shared_ptr<Node> node, MinerSchedule
                                        std::optional<std::uint64_t> max_cycles) {
   using Clock = std::chrono::steady_clock;
   Clock::time_point next_tick = Clock::now();
+  StoreFailures store_failures;
   for (std::uint64_t cycle = 0; !max_cycles || cycle < *max_cycles; ++cycle) {
     auto mined = co_await node->mine_and_accept_block(blocking, schedule.pace);
+    if (!mined.ok() && co_await node->store_writes_failing()) {
+      // Mining on cannot help a store that cannot write: one line, and longer waits.
+      if (store_failures.text != mined.error())
+        write_line(output.err, "[miner] warning: " + mined.error());
+      store_failures.wait = store_retry_after(schedule, store_failures.wait);
+      store_failures.text = mined.error();
+      co_await runtime::sleep_for(*store_failures.wait);
+      next_tick = Clock::now();
+      continue;
+    }
+    store_failures = {};
     if (mined.ok()) {
       const auto info = co_await node->chain_info();
       write_line(output.out, "[miner] mined block height=" + member_text(info, "height") +
