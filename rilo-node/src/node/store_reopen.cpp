@@ -1,8 +1,8 @@
 // Getting the store to write again after a failed write. Once a write fails (the disk filled
 // up, say), the library's write-ahead log stays broken: every later write fails with the same
 // text, even after space is freed, until the store is opened anew. Reopening replays the log
-// into a table file, so it is tried only while the disk has room for the tables in memory and
-// the batch waiting; a read-only handle keeps the reads going while the store is reopened.
+// into a table file, so it is tried only while the disk has room for the logs and the batch
+// waiting; a read-only handle keeps the reads going while the store is reopened.
 #include <rocksdb/db.h>
 
 #include <filesystem>
@@ -17,8 +17,8 @@ namespace rilo::node {
 
 namespace {
 
-// Room kept free beyond the tables and the batch: new log, manifest and options files.
-constexpr std::uint64_t REOPEN_HEADROOM = 1 << 20;
+// Room kept free beyond the logs and the batch: new log, manifest and options files.
+constexpr std::uint64_t REOPEN_HEADROOM = 256 << 10;
 
 std::uint64_t available_bytes(const std::string& directory) {
   std::error_code error;
@@ -26,9 +26,16 @@ std::uint64_t available_bytes(const std::string& directory) {
   return error ? 0 : space.available;
 }
 
-std::uint64_t memtable_bytes(rocksdb::DB& db) {
+// Bytes of the write-ahead logs: what reopening turns into table files, at most.
+std::uint64_t log_bytes(const std::string& directory) {
   std::uint64_t bytes = 0;
-  if (!db.GetIntProperty("rocksdb.cur-size-all-mem-tables", &bytes)) return 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    if (entry.path().extension() != ".log") continue;
+    std::error_code size_error;
+    const auto size = entry.file_size(size_error);
+    if (!size_error) bytes += size;
+  }
   return bytes;
 }
 
@@ -44,7 +51,7 @@ void KvStore::note_write_failed(std::string description) {
 }
 
 Result<void, std::string> KvStore::reopen_for_writes(std::size_t batch_bytes) {
-  const std::uint64_t needed = memtable_bytes(*db_) + batch_bytes + REOPEN_HEADROOM;
+  const std::uint64_t needed = log_bytes(directory_) + batch_bytes + REOPEN_HEADROOM;
   if (available_bytes(directory_) < needed) return make_err(write_error_);
   // The broken handle is closed before the store can be opened again (it holds the lock);
   // meanwhile a read-only one answers reads, and stays if the reopen fails.
