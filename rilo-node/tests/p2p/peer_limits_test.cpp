@@ -263,7 +263,7 @@ TEST(PeerConnection, RepeatsItsGreetingWithTheCurrentTip) {
 
 // A peer that greets, asks for blocks and then reads nothing: the "Blocks" answer stalls in the
 // socket buffers. At the write deadline the connection is closed and the peer counts as gone;
-// with the default deadline (half a minute for these answers) it is still open meanwhile.
+// with the default base deadline (10 s) it is still open meanwhile.
 TEST(PeerConnection, APeerThatStopsReadingIsClosedAtTheWriteDeadline) {
   struct Case {
     const char* what;
@@ -280,6 +280,7 @@ TEST(PeerConnection, APeerThatStopsReadingIsClosedAtTheWriteDeadline) {
     limits.first_frame_deadline = std::chrono::seconds(10);
     limits.idle_limit = std::chrono::seconds(10);
     limits.write_base_deadline = c.write_base_deadline;
+    limits.write_min_rate = 1 << 20;  // the answer (about 64 KiB) adds little to either
     asio::io_context io;
     auto node = std::make_shared<FakePeerNode>(TEST_CHAIN_ID);
     node->fill_chain(MAX_BLOCKS_PER_ANSWER);
