@@ -25,8 +25,8 @@ inline constexpr std::chrono::seconds INITIAL_SYNC_WAIT{10};
 // chain_info members "height", "tipHash", "totalBurnedPulse", "mempoolCount" as JSON text),
 // then waits until one pace (miner_pace) after the previous cycle's tick (pace_after_success).
 // A failed cycle prints "[miner] warning: {text}" to standard error and waits
-// MINER_RETRY_DELAY. While the store cannot write (Node::store_writes_failing), failures in a
-// row with the same text print one line, and the wait doubles with each, up to
+// MINER_RETRY_DELAY. While the store cannot write (Node::store_writes_failing), a row of
+// failed cycles prints the line of its first one only, and the wait doubles with each, up to
 // MINER_MAX_STORE_RETRY_DELAY (store_retry_after). With `wait_for_sync` the first cycle waits for
 // Node::wait_for_first_sync (at most INITIAL_SYNC_WAIT), so a node joining a network does not mine
 // its own first block. The searches run on `blocking` (in the program, the runtime's search
