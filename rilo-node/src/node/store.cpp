@@ -8,7 +8,7 @@
 
 #include "node/metrics.hpp"
 #include "node/node_log.hpp"
-#include "node/quiet_store_log.hpp"
+#include "node/store_options.hpp"
 #include "node/stored_indexes.hpp"
 #include "rilo/state/apply_block.hpp"
 #include "rilo/state/chain_state_json.hpp"
@@ -18,28 +18,17 @@
 
 namespace rilo::node {
 
-namespace {
-
-constexpr std::uint64_t WAL_BYTES_PER_SYNC = std::uint64_t{1} << 20;
-
-}  // namespace
-
-KvStore::KvStore(std::unique_ptr<rocksdb::DB> db) : db_(std::move(db)) {}
+KvStore::KvStore(std::unique_ptr<rocksdb::DB> db, std::string directory)
+    : db_(std::move(db)), directory_(std::move(directory)) {}
 KvStore::KvStore(KvStore&&) noexcept = default;
 KvStore& KvStore::operator=(KvStore&&) noexcept = default;
 KvStore::~KvStore() = default;
 
 Result<KvStore, std::string> KvStore::open(const std::string& directory) {
-  rocksdb::Options options;
-  options.create_if_missing = true;
-  options.info_log = quiet_store_log();
-  // The log is handed to the disk as it is written, so the sync at the end of a batch of a
-  // large block waits for its last megabyte rather than for all of it.
-  options.wal_bytes_per_sync = WAL_BYTES_PER_SYNC;
   rocksdb::DB* raw = nullptr;
-  rocksdb::Status status = rocksdb::DB::Open(options, directory, &raw);
+  rocksdb::Status status = rocksdb::DB::Open(store_options(), directory, &raw);
   if (!status.ok()) return make_err(status.ToString());
-  return KvStore(std::unique_ptr<rocksdb::DB>(raw));
+  return KvStore(std::unique_ptr<rocksdb::DB>(raw), directory);
 }
 
 Result<std::optional<std::string>, std::string> KvStore::get(std::string_view key) const {
@@ -83,8 +72,10 @@ rocksdb::Status put_pieces(rocksdb::WriteBatch& batch, const KvStore::PiecedEntr
 Result<void, std::string> KvStore::write_synced(const std::vector<Entry>& entries,
                                                 const std::vector<std::string>& erased,
                                                 const std::vector<PiecedEntry>& pieced) {
-  if (write_fault_) return make_err(*write_fault_);
-  ScopedTimer timing(metrics().store_writes());
+  if (write_fault_) {
+    note_write_failed(*write_fault_);
+    return make_err(*write_fault_);
+  }
   rocksdb::WriteBatch& batch = empty_batch(batch_bytes(entries, erased, pieced));
   for (const auto& entry : pieced) {
     rocksdb::Status status = put_pieces(batch, entry);
@@ -98,11 +89,19 @@ Result<void, std::string> KvStore::write_synced(const std::vector<Entry>& entrie
     rocksdb::Status status = batch.Delete(key);
     if (!status.ok()) return make_err(status.ToString());
   }
+  if (writes_failing_) {
+    auto reopened = reopen_for_writes(batch.GetDataSize());
+    if (!reopened.ok()) return reopened;
+  }
+  ScopedTimer timing(metrics().store_writes());
   rocksdb::WriteOptions options;
   options.sync = true;  // durable before we report success
   rocksdb::Status status = db_->Write(options, &batch);
   if (batch_capacity_ == 0) batch_.reset();  // too large to keep
-  if (!status.ok()) return make_err(status.ToString());
+  if (!status.ok()) {
+    note_write_failed(status.ToString());
+    return make_err(status.ToString());
+  }
   ++batches_written_;
   return {};
 }
