@@ -1,0 +1,32 @@
+#include "node/prepared_blocks.hpp"
+
+#include <utility>
+
+#include "rilo/wire/hex.hpp"
+
+namespace rilo::node {
+
+const state::TxSigner* PreparedSignatures::known_signer(const wire::SignedTransaction& tx) const {
+  auto it = known_.find(&tx);
+  return it == known_.end() ? nullptr : &it->second;
+}
+
+void PreparedSignatures::add(const wire::SignedTransaction& tx, state::TxSigner signer) {
+  known_.emplace(&tx, std::move(signer));
+}
+
+std::set<std::string, std::less<>> hex_names(const std::vector<Hash32>& hashes) {
+  std::set<std::string, std::less<>> names;
+  for (const auto& hash : hashes) names.insert(wire::to_hex(hash));
+  return names;
+}
+
+std::vector<const BlockText*> PreparedBlocks::texts_from(std::size_t first,
+                                                         std::size_t count) const {
+  std::vector<const BlockText*> out;
+  out.reserve(count);
+  for (std::size_t i = first; i < first + count; ++i) out.push_back(text(i));
+  return out;
+}
+
+}  // namespace rilo::node
