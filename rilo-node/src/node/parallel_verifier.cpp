@@ -150,6 +150,7 @@ namespace {
 struct TxWork {
   const wire::SignedTransaction* tx = nullptr;
   std::optional<state::TxSigner> signer;
+  wire::SignedTransaction checked;  // *tx as it was checked
   std::optional<Hash32> hash;
   std::string text;
 };
@@ -159,6 +160,7 @@ bool prepare_one(TxWork& work, SignatureCache& cache) {
   try {
     auto signer = state::check_tx_signer(*work.tx, &cache);
     if (!signer.ok()) return false;
+    work.checked = *work.tx;
     work.signer = std::move(signer).value();
     auto hash = wire::tx_hash(*work.tx);  // its preimage was built just now: it is there
     if (hash.ok()) work.hash = *hash;
@@ -175,7 +177,8 @@ asio::awaitable<PreparedBlocks> ParallelVerifier::prepare(std::span<const state:
                                                           SignatureCache& cache) {
   auto work = std::make_shared<std::vector<TxWork>>();
   for (const auto& block : blocks)
-    for (const auto& tx : block.txs) work->push_back(TxWork{&tx, std::nullopt, std::nullopt, {}});
+    for (const auto& tx : block.txs)
+      work->push_back(TxWork{&tx, std::nullopt, {}, std::nullopt, {}});
   if (!work->empty()) {
     auto batch = std::make_shared<Batch>();
     batch->count = work->size();
@@ -193,7 +196,8 @@ asio::awaitable<PreparedBlocks> ParallelVerifier::prepare(std::span<const state:
     hashes->reserve(block.txs.size());
     for (std::size_t k = 0; k < block.txs.size(); ++k, ++next) {
       TxWork& slot = (*work)[next];
-      if (slot.signer) prepared.signatures.add(*slot.tx, std::move(*slot.signer));
+      if (slot.signer)
+        prepared.signatures.add(*slot.tx, std::move(slot.checked), std::move(*slot.signer));
       texts.push_back(std::move(slot.text));
       if (!slot.hash) hashes.reset();
       if (hashes) hashes->push_back(*slot.hash);

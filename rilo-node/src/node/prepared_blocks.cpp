@@ -8,11 +8,14 @@ namespace rilo::node {
 
 const state::TxSigner* PreparedSignatures::known_signer(const wire::SignedTransaction& tx) const {
   auto it = known_.find(&tx);
-  return it == known_.end() ? nullptr : &it->second;
+  // A full comparison costs far less than the check it stands for.
+  if (it == known_.end() || !(it->second.checked == tx)) return nullptr;
+  return &it->second.signer;
 }
 
-void PreparedSignatures::add(const wire::SignedTransaction& tx, state::TxSigner signer) {
-  known_.emplace(&tx, std::move(signer));
+void PreparedSignatures::add(const wire::SignedTransaction& tx, wire::SignedTransaction checked,
+                             state::TxSigner signer) {
+  known_.emplace(&tx, Known{std::move(checked), std::move(signer)});
 }
 
 std::set<std::string, std::less<>> hex_names(const std::vector<Hash32>& hashes) {

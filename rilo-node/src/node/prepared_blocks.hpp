@@ -18,8 +18,8 @@ namespace rilo::node {
 
 // The signature cache, together with the signers of transactions checked ahead (check_tx_signer
 // on the verifier's workers), which apply_tx then takes instead of checking them again under
-// the chain lock. Signers are kept by transaction object: valid only while the checked objects
-// live unchanged, so an instance lives no longer than the blocks it was prepared from.
+// the chain lock. Signers are found by transaction object and given only while that object
+// still equals the copy that was checked, so a changed or recycled object is checked afresh.
 class PreparedSignatures final : public state::SignatureVerifier {
  public:
   explicit PreparedSignatures(const SignatureCache& cache) : cache_(&cache) {}
@@ -28,13 +28,19 @@ class PreparedSignatures final : public state::SignatureVerifier {
     return cache_->verify(message, signature, public_key);
   }
   const state::TxSigner* known_signer(const wire::SignedTransaction& tx) const override;
-  // Records check_tx_signer's success for `tx`; a second record for the same object is ignored.
-  void add(const wire::SignedTransaction& tx, state::TxSigner signer);
+  // Records check_tx_signer's success for the object `tx`, whose content was `checked`; a
+  // second record for the same object is ignored.
+  void add(const wire::SignedTransaction& tx, wire::SignedTransaction checked,
+           state::TxSigner signer);
   std::size_t size() const { return known_.size(); }
 
  private:
   const SignatureCache* cache_;
-  std::unordered_map<const wire::SignedTransaction*, state::TxSigner> known_;
+  struct Known {
+    wire::SignedTransaction checked;
+    state::TxSigner signer;
+  };
+  std::unordered_map<const wire::SignedTransaction*, Known> known_;
 };
 
 // One block's share of PreparedBlocks, as the accept path hands it down.

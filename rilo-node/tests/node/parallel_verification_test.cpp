@@ -9,6 +9,7 @@
 
 #include "../support/test_node.hpp"
 #include "node/parallel_verifier.hpp"
+#include "node/prepared_blocks.hpp"
 #include "rilo/state/branch_headers.hpp"
 #include "rilo/state/chain_state_json.hpp"
 #include "runtime/task.hpp"
@@ -237,6 +238,20 @@ TEST(ParallelVerification, AdmissionAnswersAsSerialVerification) {
   }
   EXPECT_EQ(nodes.serial.pending(), nodes.parallel.pending());
   EXPECT_EQ(nodes.parallel.pending().size(), 3u);
+}
+
+// A signer checked ahead stands only for the object as it was checked: one changed in place
+// afterwards (or another transaction put where it was) is checked again by apply_tx.
+TEST(PreparedSignatures, AnObjectChangedAfterItsCheckIsNotTaken) {
+  SignatureCache cache(16);
+  PreparedSignatures prepared(cache);
+  wire::SignedTransaction tx = transfers(1).front();
+  prepared.add(tx, tx, state::TxSigner{1000, test_key(0).address});
+  ASSERT_NE(prepared.known_signer(tx), nullptr);
+  const wire::SignedTransaction copy = tx;
+  EXPECT_EQ(prepared.known_signer(copy), nullptr);  // another object
+  tx = with_bad_signature(tx);
+  EXPECT_EQ(prepared.known_signer(tx), nullptr);
 }
 
 TEST(ParallelVerifier, CachesExactlyTheSignaturesApplyTxWouldAccept) {
