@@ -13,6 +13,7 @@
 #include "rilo/state/signature_verifier.hpp"
 #include "rilo/state/state_error.hpp"
 #include "rilo/state/state_journal.hpp"
+#include "rilo/state/tx_signer.hpp"
 #include "rilo/wire/hex.hpp"
 #include "rilo/wire/preimage.hpp"
 #include "rilo/wire/transaction.hpp"
@@ -67,7 +68,8 @@ Result<u128, StateError> checked_add(u128 a, u128 b) {
   return a + b;
 }
 
-// Steps 1 to 8 of every transaction: everything that does not depend on the kind.
+// Steps 1 to 8 of every transaction: everything that does not depend on the kind. Steps 2 to
+// 8 read only the transaction; a verifier may already know their outcome for it.
 Result<Verified, StateError> verify_common(const ChainState& state, const SignedTransaction& tx,
                                            std::uint64_t height, std::uint64_t timestamp,
                                            const SignatureVerifier* verifier) {
@@ -78,18 +80,15 @@ Result<Verified, StateError> verify_common(const ChainState& state, const Signed
   v.nonce = tx.nonce;
   v.height = height;
   v.timestamp = timestamp;
-  RILO_ASSIGN_OR_RETURN(v.fee, wire::fee_pulse(tx));
-  if (v.fee < BASE_TX_FEE_PULSE) return make_err(StateError::fee_below_base(v.fee));
-  RILO_ASSIGN_OR_RETURN(const Bytes public_key, read_hex(tx.public_key_hex));
-  RILO_ASSIGN_OR_RETURN(const Bytes signature, read_hex(tx.signature_hex));
-  // The derivation of wire::signer_address, with its failures reported in this order.
-  auto signer = crypto::derive_address_from_pubkey(public_key);
-  if (!signer.ok()) return make_err(StateError::invalid_signer());
-  v.signer = std::move(signer).value();
-  RILO_ASSIGN_OR_RETURN(const Bytes message, wire::signing_preimage(tx));
-  if (!verify_with(verifier, message, signature, public_key)) {
-    return make_err(StateError::invalid_signature());
+  const TxSigner* known = verifier != nullptr ? verifier->known_signer(tx) : nullptr;
+  if (known != nullptr) {
+    v.fee = known->fee;
+    v.signer = known->address;
+    return v;
   }
+  RILO_ASSIGN_OR_RETURN(TxSigner checked, check_tx_signer(tx, verifier));
+  v.fee = checked.fee;
+  v.signer = std::move(checked.address);
   return v;
 }
 
@@ -286,6 +285,24 @@ Result<ClosePrecheck, StateError> precheck_close(const ChainState& state,
   ClosePrecheck out{t.chain, std::nullopt};
   auto paid = settle(t, v.fee);
   if (!paid.ok()) out.refusal_if_chain_holds = std::move(paid).error();
+  return out;
+}
+
+Result<TxSigner, StateError> check_tx_signer(const SignedTransaction& tx,
+                                             const SignatureVerifier* verifier) {
+  TxSigner out;
+  RILO_ASSIGN_OR_RETURN(out.fee, wire::fee_pulse(tx));
+  if (out.fee < BASE_TX_FEE_PULSE) return make_err(StateError::fee_below_base(out.fee));
+  RILO_ASSIGN_OR_RETURN(const Bytes public_key, read_hex(tx.public_key_hex));
+  RILO_ASSIGN_OR_RETURN(const Bytes signature, read_hex(tx.signature_hex));
+  // The derivation of wire::signer_address, with its failures reported in this order.
+  auto signer = crypto::derive_address_from_pubkey(public_key);
+  if (!signer.ok()) return make_err(StateError::invalid_signer());
+  out.address = std::move(signer).value();
+  RILO_ASSIGN_OR_RETURN(const Bytes message, wire::signing_preimage(tx));
+  if (!verify_with(verifier, message, signature, public_key)) {
+    return make_err(StateError::invalid_signature());
+  }
   return out;
 }
 
