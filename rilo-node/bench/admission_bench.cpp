@@ -5,6 +5,7 @@
 // against checked on the verifier's workers before any lock (parallel). Each iteration is a
 // fresh node on a copy of the same stored ledger; the runtime has one thread per processor.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <boost/asio/co_spawn.hpp>
@@ -45,6 +46,14 @@ struct Fixture {
   std::vector<std::vector<wire::SignedTransaction>> clients;  // each in nonce order
 };
 
+// CPU seconds the whole process has used so far, every thread counted.
+double process_cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 Fixture& fixture() {
   static Fixture f;
   return f;
@@ -61,7 +70,7 @@ void BM_ConcurrentAdmission(benchmark::State& st) {
   const bool parallel = st.range(0) != 0;
   Fixture& f = fixture();
   std::size_t total = 0;
-  double seconds = 0;
+  double seconds = 0, cpu_seconds = 0;
   for (auto _ : st) {
     bench::LedgerNode node(f.ledger, 0);
     for (const auto& tx : f.pending) {
@@ -73,6 +82,7 @@ void BM_ConcurrentAdmission(benchmark::State& st) {
     std::atomic<std::size_t> admitted{0}, finished{0};
     std::promise<void> all_done;
     const auto begin = std::chrono::steady_clock::now();
+    const double cpu_begin = process_cpu_seconds();
     for (const auto& txs : f.clients) {
       asio::co_spawn(node.rt.executor(), client(*node.instance, txs, admitted),
                      [&](const std::exception_ptr&) {
@@ -83,11 +93,16 @@ void BM_ConcurrentAdmission(benchmark::State& st) {
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     st.SetIterationTime(elapsed);
+    cpu_seconds += process_cpu_seconds() - cpu_begin;
     if (admitted != CLIENTS * TXS_PER_CLIENT) st.SkipWithError("a client transfer was refused");
     total += admitted;
     seconds += elapsed;
   }
   st.counters["admitted_per_s"] = benchmark::Counter(static_cast<double>(total) / seconds);
+  // How many processors the run kept busy: far below the runtime's threads, the admissions
+  // wait on each other (the locks) rather than on work.
+  st.counters["busy_cpus"] = benchmark::Counter(cpu_seconds / seconds);
+  st.counters["cpu_us_per_tx"] = benchmark::Counter(1e6 * cpu_seconds / static_cast<double>(total));
 }
 BENCHMARK(BM_ConcurrentAdmission)
     ->ArgName("parallel")

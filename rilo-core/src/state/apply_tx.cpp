@@ -11,6 +11,7 @@
 #include "rilo/state/close_precheck.hpp"
 #include "rilo/state/hash_chain_verifier.hpp"
 #include "rilo/state/signature_verifier.hpp"
+#include "rilo/state/signer_check.hpp"
 #include "rilo/state/state_error.hpp"
 #include "rilo/state/state_journal.hpp"
 #include "rilo/wire/hex.hpp"
@@ -67,17 +68,10 @@ Result<u128, StateError> checked_add(u128 a, u128 b) {
   return a + b;
 }
 
-// Steps 1 to 8 of every transaction: everything that does not depend on the kind.
-Result<Verified, StateError> verify_common(const ChainState& state, const SignedTransaction& tx,
-                                           std::uint64_t height, std::uint64_t timestamp,
+// Steps 2 to 8 of every transaction (check_signer): the common checks after the chain id.
+Result<Verified, StateError> verify_signer(const SignedTransaction& tx,
                                            const SignatureVerifier* verifier) {
-  if (tx.chain_id != state.chain_id) {
-    return make_err(StateError::wrong_chain_id(state.chain_id, tx.chain_id));
-  }
   Verified v;
-  v.nonce = tx.nonce;
-  v.height = height;
-  v.timestamp = timestamp;
   RILO_ASSIGN_OR_RETURN(v.fee, wire::fee_pulse(tx));
   if (v.fee < BASE_TX_FEE_PULSE) return make_err(StateError::fee_below_base(v.fee));
   RILO_ASSIGN_OR_RETURN(const Bytes public_key, read_hex(tx.public_key_hex));
@@ -91,6 +85,42 @@ Result<Verified, StateError> verify_common(const ChainState& state, const Signed
     return make_err(StateError::invalid_signature());
   }
   return v;
+}
+
+Checked expect_chain_id(const ChainState& state, const SignedTransaction& tx) {
+  if (tx.chain_id != state.chain_id) {
+    return make_err(StateError::wrong_chain_id(state.chain_id, tx.chain_id));
+  }
+  return {};
+}
+
+Verified with_block(Verified v, const SignedTransaction& tx, std::uint64_t height,
+                    std::uint64_t timestamp) {
+  v.nonce = tx.nonce;
+  v.height = height;
+  v.timestamp = timestamp;
+  return v;
+}
+
+// Steps 1 to 8 of every transaction: everything that does not depend on the kind.
+Result<Verified, StateError> verify_common(const ChainState& state, const SignedTransaction& tx,
+                                           std::uint64_t height, std::uint64_t timestamp,
+                                           const SignatureVerifier* verifier) {
+  RILO_TRY(expect_chain_id(state, tx));
+  RILO_ASSIGN_OR_RETURN(Verified v, verify_signer(tx, verifier));
+  return with_block(std::move(v), tx, height, timestamp);
+}
+
+// The same from steps 2 to 8 made ahead by check_signer.
+Result<Verified, StateError> verify_common(const ChainState& state, const SignedTransaction& tx,
+                                           std::uint64_t height, std::uint64_t timestamp,
+                                           const SignerCheck& checked) {
+  RILO_TRY(expect_chain_id(state, tx));
+  if (checked.refusal) return make_err(*checked.refusal);
+  Verified v;
+  v.signer = checked.signer;
+  v.fee = checked.fee;
+  return with_block(std::move(v), tx, height, timestamp);
 }
 
 // The sender of a transfer or channel opening pays the fee plus `amount` and spends its nonce:
@@ -253,16 +283,35 @@ Checked apply_branch(StateJournal& j, const wire::TxPayload& payload, const Veri
       payload);
 }
 
+// The kind's branch and the fee's burned half, once the common checks passed.
+Applied apply_verified(StateJournal& j, const SignedTransaction& tx, const Verified& v,
+                       const HashChainVerifier* chains) {
+  RILO_TRY(apply_branch(j, tx.payload, v, chains));
+  const AppliedTxFees fees = split_fee(v.fee);
+  j.scalars().total_burned_pulse = saturating_add(j.state().total_burned_pulse, fees.burned_pulse);
+  return fees;
+}
+
 }  // namespace
+
+SignerCheck check_signer(const SignedTransaction& tx, const SignatureVerifier* verifier) {
+  auto verified = verify_signer(tx, verifier);
+  if (!verified.ok()) return SignerCheck{std::move(verified).error(), {}, 0};
+  return SignerCheck{std::nullopt, std::move(verified->signer), verified->fee};
+}
 
 Applied StateJournal::apply_tx(const SignedTransaction& tx, std::uint64_t height,
                                std::uint64_t timestamp, const SignatureVerifier* verifier,
                                const HashChainVerifier* chains) {
   RILO_ASSIGN_OR_RETURN(const Verified v, verify_common(state_, tx, height, timestamp, verifier));
-  RILO_TRY(apply_branch(*this, tx.payload, v, chains));
-  const AppliedTxFees fees = split_fee(v.fee);
-  state_.total_burned_pulse = saturating_add(state_.total_burned_pulse, fees.burned_pulse);
-  return fees;
+  return apply_verified(*this, tx, v, chains);
+}
+
+Applied StateJournal::apply_tx(const SignedTransaction& tx, std::uint64_t height,
+                               std::uint64_t timestamp, const SignerCheck& checked,
+                               const HashChainVerifier* chains) {
+  RILO_ASSIGN_OR_RETURN(const Verified v, verify_common(state_, tx, height, timestamp, checked));
+  return apply_verified(*this, tx, v, chains);
 }
 
 Applied ChainState::apply_tx(const SignedTransaction& tx, std::uint64_t height,

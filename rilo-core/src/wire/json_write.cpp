@@ -42,6 +42,22 @@ void append_escape(std::string& out, unsigned char c) {
   }
 }
 
+// Length of the escape append_escape writes for `c`.
+std::size_t escape_size(unsigned char c) {
+  switch (c) {
+    case '"':
+    case '\\':
+    case '\b':
+    case '\f':
+    case '\n':
+    case '\r':
+    case '\t':
+      return 2;
+    default:
+      return 6;
+  }
+}
+
 template <bool Sorted>
 void write_value(const Value& v, std::string& out);
 
@@ -129,6 +145,25 @@ void append_u64(std::string& out, std::uint64_t v) {
     v /= 10;
   } while (v != 0);
   out.append(first, buf + sizeof buf);
+}
+
+std::size_t quoted_size(std::string_view s) {
+  std::size_t size = s.size() + 2;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (!needs_escape(c)) continue;
+    size += escape_size(c) - 1;
+  }
+  return size;
+}
+
+std::size_t u64_size(std::uint64_t v) {
+  std::size_t digits = 1;
+  while (v >= 10) {
+    v /= 10;
+    ++digits;
+  }
+  return digits;
 }
 
 void write_compact(const Value& v, std::string& out) {

@@ -227,14 +227,13 @@ asio::awaitable<void> Node::catch_up_indexes() {
 asio::awaitable<Result<std::string, std::string>> Node::submit_tx(wire::SignedTransaction tx,
                                                                   bool announce,
                                                                   GossipOrigin origin) {
-  auto hash = wire::tx_hash_hex(tx);
-  if (!hash.ok()) co_return make_err(hash.error().display());
-  std::string hash_hex = std::move(hash).value();
+  PreparedTx prepared = co_await prepare_ahead(std::move(tx));
+  if (prepared.hash_error) co_return make_err(std::move(*prepared.hash_error));
+  const std::string hash_hex = prepared.hash_hex;
   std::optional<wire::SignedTransaction> announcement;
-  if (announce && relays(origin)) announcement = tx;
+  if (announce && relays(origin)) announcement = prepared.tx;
 
-  if (parallel_verification_) co_await verifier_.preverify(std::span(&tx, 1), signatures_);
-  if (auto refused = co_await prepare_close(tx)) co_return make_err(std::move(*refused));
+  if (auto refused = co_await prepare_close(prepared.tx)) co_return make_err(std::move(*refused));
   {
     auto chain = co_await locks_.chain();
     PersistentChain& store = chain->store;
@@ -243,7 +242,7 @@ asio::awaitable<Result<std::string, std::string>> Node::submit_tx(wire::SignedTr
     auto mempool = co_await locks_.mempool_within(chain);
     forget(store, mempool->expire(time));
     auto admitted =
-        mempool->admit(trial_context(store, time, &signatures_, &chains_), std::move(tx));
+        mempool->admit(trial_context(store, time, &signatures_, &chains_), std::move(prepared));
     metrics().record_tx(admitted.ok());
     if (!admitted.ok()) co_return make_err(std::move(admitted).error());
     // Recorded and appended before either lock is released: a block accepted meanwhile
@@ -255,6 +254,19 @@ asio::awaitable<Result<std::string, std::string>> Node::submit_tx(wire::SignedTr
 
   if (announcement) gossip_.send(OutboundGossip(std::move(*announcement), origin));
   co_return hash_hex;
+}
+
+asio::awaitable<PreparedTx> Node::prepare_ahead(wire::SignedTransaction tx) {
+  // With parallel verification the signature is checked here too, so the trial under the
+  // locks only reads the outcome. The work runs on the verifier's workers, not on this
+  // thread: a thread that has just handed the chain lock to a waiting task would otherwise
+  // start that task only once it had prepared its own next transaction.
+  const state::SignatureVerifier* signatures = parallel_verification_ ? &signatures_ : nullptr;
+  // Named: GCC 12 destroys a lambda temporary inside co_await twice.
+  auto prepare = [tx = std::move(tx), signatures]() mutable {
+    return prepare_tx(std::move(tx), signatures);
+  };
+  co_return co_await runtime::run_blocking(verifier_.executor(), std::move(prepare));
 }
 
 asio::awaitable<std::optional<std::string>> Node::prepare_close(const wire::SignedTransaction& tx) {

@@ -26,6 +26,7 @@
 #include "node/lock_order.hpp"
 #include "node/metrics.hpp"
 #include "node/parallel_verifier.hpp"
+#include "node/prepared_tx.hpp"
 #include "node/search_interrupt.hpp"
 #include "node/signature_cache.hpp"
 #include "node/sync_status.hpp"
@@ -337,6 +338,9 @@ class Node {
   // Whether an item arriving from `origin` may go on the gossip channel: the node's own
   // always, a peer's only while limits().relay is on.
   bool relays(GossipOrigin origin) const { return origin == OWN_ORIGIN || limits_.relay; }
+  // What admission needs of `tx` alone (prepared_tx.hpp), worked out on the verifier's
+  // workers, its signer checks too while parallel verification is on.
+  boost::asio::awaitable<PreparedTx> prepare_ahead(wire::SignedTransaction tx);
   // Before a close is admitted: its precheck on the trial view, the steps limit, then its
   // chain verified into the cache outside every lock. The refusal text, or nothing.
   boost::asio::awaitable<std::optional<std::string>> prepare_close(
