@@ -6,6 +6,7 @@
 
 #include "channel_fixtures.hpp"
 #include "rilo/state/chain_state_json.hpp"
+#include "rilo/state/signer_check.hpp"
 #include "rilo/state/state_journal.hpp"
 #include "rilo/testing/hash_chain.hpp"
 #include "rilo/testing/keys.hpp"
@@ -28,7 +29,17 @@ ChainState funded() {
   return s;
 }
 
-// Applies `tx`, expects the refusal text and a state unchanged to the byte.
+// apply_tx on a journal over `s` with the signer checks made ahead (signer_check.hpp), which
+// must answer exactly as apply_tx making them itself; committed when it applies.
+Result<AppliedTxFees, StateError> apply_checked_ahead(ChainState& s, const SignedTransaction& tx,
+                                                      std::uint64_t timestamp) {
+  StateJournal journal(s);
+  auto r = journal.apply_tx(tx, TX_HEIGHT, timestamp, check_signer(tx, nullptr));
+  if (r.ok()) journal.commit();
+  return r;
+}
+
+// Applies `tx` both ways, expects the refusal text and a state unchanged to the byte.
 void expect_refused(ChainState& s, const SignedTransaction& tx, const std::string& text,
                     std::uint64_t timestamp = TX_TIME) {
   const std::string before = to_json(s);
@@ -36,12 +47,24 @@ void expect_refused(ChainState& s, const SignedTransaction& tx, const std::strin
   ASSERT_FALSE(r.ok()) << text;
   EXPECT_EQ(r.error().display(), text);
   EXPECT_EQ(to_json(s), before) << text;
+  const auto ahead = apply_checked_ahead(s, tx, timestamp);
+  ASSERT_FALSE(ahead.ok()) << text;
+  EXPECT_EQ(ahead.error().display(), text);
+  EXPECT_EQ(to_json(s), before) << text;
 }
 
+// Applies `tx` both ways (on a copy for the second), expects the same fees and state.
 AppliedTxFees expect_applied(ChainState& s, const SignedTransaction& tx,
                              std::uint64_t timestamp = TX_TIME) {
+  ChainState copy = s;
+  const auto ahead = apply_checked_ahead(copy, tx, timestamp);
   auto r = s.apply_tx(tx, TX_HEIGHT, timestamp);
   EXPECT_TRUE(r.ok()) << r.error().display();
+  EXPECT_TRUE(ahead.ok()) << ahead.error().display();
+  if (r.ok() && ahead.ok()) {
+    EXPECT_EQ(*ahead, *r);
+  }
+  EXPECT_EQ(to_json(copy), to_json(s));
   return r.ok() ? *r : AppliedTxFees{};
 }
 
