@@ -7,22 +7,27 @@
 // counted, not applied. The undo records kept for the newest blocks must each take its block
 // off again: undoing them from the snapshot downward has to reproduce, at every height, the
 // state the rebuild had before that block. Undo records above the tip are counted as strays
-// (a fault). Side branches are held in memory only, so there is no branch data to check.
+// (a fault). The index entries must be exactly those of the blocks below the index marker
+// ("meta:indexed", at most the block count; absent: nothing indexed yet, as for a lone genesis
+// block or a store from before the indexes), none missing and none stray. Side branches are
+// held in memory only, so there is no branch data to check.
 // Opens the store for writing (RocksDB replays its log), so give it a copy of a live node's
 // directory.
 //
 // Output on success, one line: {"height":H,"tipHash":"…","blocks":N,"aboveTip":K,
-// "stateRoot":"…","undoRecords":U,"undoFrom":L} (height null and blocks 0 for a store without
-// any block; undoFrom null without undo records); exit 0.
+// "stateRoot":"…","undoRecords":U,"undoFrom":L,"indexedBelow":I,"indexEntries":E} (height null
+// and blocks 0 for a store without any block; undoFrom null without undo records); exit 0.
 // On a fault: the reason on standard error, exit 1.
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "node/store.hpp"
+#include "node/stored_indexes.hpp"
 #include "rilo/crypto/keccak.hpp"
 #include "rilo/state/apply_block.hpp"
 #include "rilo/state/block.hpp"
@@ -85,6 +90,41 @@ std::optional<std::string> check_undo(const KvStore& store, ChainState state, st
   return std::nullopt;
 }
 
+std::set<std::string> stored_index_keys(const KvStore& store) {
+  std::set<std::string> out;
+  for (auto& key : store.keys())
+    if (rilo::node::is_index_key(key)) out.insert(std::move(key));
+  return out;
+}
+
+// "txh: entry at height 5" and the like, for a fault about `key`.
+std::string describe_entry(const std::string& key) {
+  return key.substr(0, 4) + " entry at height " +
+         std::to_string(rilo::node::indexed_height(key).value_or(0));
+}
+
+// The index marker's count (0 without one), or the fault.
+rilo::Result<std::uint64_t, std::string> index_marker(const KvStore& store,
+                                                      std::uint64_t block_count) {
+  auto marker = store.get(rilo::node::INDEXED_KEY);
+  if (!marker) return rilo::make_err("reading the index marker: " + marker.error());
+  if (!marker->has_value()) return std::uint64_t{0};
+  auto count = rilo::node::parse_indexed_count(**marker);
+  if (!count) return rilo::make_err(std::string("unreadable index marker"));
+  if (*count > block_count) return rilo::make_err(std::string("index marker above the tip"));
+  return *count;
+}
+
+// The entries the blocks call for against the stored ones: the first one missing or stray.
+std::optional<std::string> index_fault(const std::set<std::string>& expected,
+                                       const std::set<std::string>& stored) {
+  for (const auto& key : expected)
+    if (stored.count(key) == 0) return "index " + describe_entry(key) + " missing";
+  for (const auto& key : stored)
+    if (expected.count(key) == 0) return "stray index " + describe_entry(key);
+  return std::nullopt;
+}
+
 int check(const KvStore& store) {
   auto snapshot_text = store.get(rilo::node::STATE_KEY);
   if (!snapshot_text) return fail("reading the snapshot: " + snapshot_text.error());
@@ -92,6 +132,7 @@ int check(const KvStore& store) {
   if (!snapshot_text->has_value()) {
     const std::uint64_t stray = count_blocks_from(store, 0);
     if (stray != 0) return fail("blocks stored without a state snapshot");
+    if (!stored_index_keys(store).empty()) return fail("index entries without a state snapshot");
     std::cout << "{\"height\":null,\"tipHash\":null,\"blocks\":0,\"aboveTip\":0}\n";
     return EXIT_SUCCESS;
   }
@@ -105,6 +146,9 @@ int check(const KvStore& store) {
     return fail("undo record stored above the tip");
   }
   std::vector<rilo::Hash32> before_block;  // fingerprints of the states at undo_from and up
+  auto indexed = index_marker(store, snapshot->height + 1);
+  if (!indexed) return fail(indexed.error());
+  std::set<std::string> expected_entries;
   ChainState rebuilt(snapshot->chain_id);
   for (std::uint64_t h = 0; h <= snapshot->height; ++h) {
     if (h >= undo_from) before_block.push_back(fingerprint(rebuilt));
@@ -117,6 +161,7 @@ int check(const KvStore& store) {
     if (!applied) {
       return fail("block " + std::to_string(h) + " does not apply: " + applied.error().display());
     }
+    if (h < *indexed) expected_entries.merge(rilo::node::index_keys_of(*block, h));
   }
   const std::string rebuilt_json = rilo::state::to_json(rebuilt);
   if (rebuilt_json != **snapshot_text) {
@@ -127,6 +172,8 @@ int check(const KvStore& store) {
     if (auto fault = check_undo(store, rebuilt, snapshot->height, undo_from, before_block))
       return fail(*fault);
   }
+  const std::set<std::string> entries = stored_index_keys(store);
+  if (auto fault = index_fault(expected_entries, entries)) return fail(*fault);
   const std::uint64_t above = count_blocks_from(store, snapshot->height + 1);
   out = "{\"height\":";
   rilo::wire::json::append_u64(out, rebuilt.height);
@@ -146,6 +193,10 @@ int check(const KvStore& store) {
   } else {
     out += "null";
   }
+  out += ",\"indexedBelow\":";
+  rilo::wire::json::append_u64(out, *indexed);
+  out += ",\"indexEntries\":";
+  rilo::wire::json::append_u64(out, entries.size());
   std::cout << out << "}\n";
   return EXIT_SUCCESS;
 }

@@ -150,7 +150,6 @@ asio::awaitable<int> run_node(NodeOptions options, runtime::Runtime& runtime) {
                        status);
   if (!rpc) co_return status;
   auto service = rpc::build_router(rpc::node_rpc(node));
-  runtime::spawn_detached(executor, service->prepare(), "chain indexing");
   try {
     co_await rpc::run_http_server(std::move(*rpc), service, descriptors.rpc_connections);
   } catch (const std::exception& e) {

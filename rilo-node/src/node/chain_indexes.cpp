@@ -1,9 +1,8 @@
 #include "node/chain_indexes.hpp"
 
 #include <algorithm>
-#include <cstring>
-#include <iterator>
 
+#include "node/stored_indexes.hpp"
 #include "node/tx_direction.hpp"
 #include "rilo/wire/hex.hpp"
 #include "rilo/wire/preimage.hpp"
@@ -28,140 +27,88 @@ std::optional<ConfirmedTx> confirmed_at(const PersistentChain& chain, std::uint6
   return std::nullopt;
 }
 
-// The block's own hash as bytes, or nothing when its hash text is not 32 bytes of hex.
-std::optional<Hash32> stored_block_hash(const state::Block& block) {
-  auto hash = wire::decode_hex32(block.hash);
-  if (!hash.ok()) return std::nullopt;
-  return hash.value();
+// Whether the block's own hash text is the hex of `hash`.
+bool is_block_of(const state::Block& block, const Hash32& hash) {
+  auto own = wire::decode_hex32(block.hash);
+  return own.ok() && own.value() == hash;
 }
 
 }  // namespace
 
-std::size_t HashHeightIndex::HashOfHash::operator()(const Hash32& h) const {
-  // Transaction hashes are uniformly distributed already.
-  std::size_t out = 0;
-  std::memcpy(&out, h.data(), sizeof out);
-  return out;
-}
-
-void HashHeightIndex::add_block(std::uint64_t height, std::span<const Hash32> tx_hashes) {
-  for (const Hash32& hash : tx_hashes) heights_.insert_or_assign(hash, height);
-  if (height >= next_height_) next_height_ = height + 1;
-}
-
-std::optional<std::uint64_t> HashHeightIndex::find(const Hash32& tx_hash) const {
-  auto it = heights_.find(tx_hash);
-  if (it == heights_.end()) return std::nullopt;
-  return it->second;
-}
-
-void HashHeightIndex::truncate(std::uint64_t height) {
-  std::erase_if(heights_, [height](const auto& entry) { return entry.second >= height; });
-  next_height_ = std::min(next_height_, height);
-}
-
-void AddressIndex::truncate(std::uint64_t height) {
-  for (auto it = heights_.begin(); it != heights_.end();) {
-    auto& heights = it->second;
-    heights.erase(std::lower_bound(heights.begin(), heights.end(), height), heights.end());
-    it = heights.empty() ? heights_.erase(it) : std::next(it);
+void ChainIndexes::visit_heights(std::string_view prefix,
+                                 const std::function<bool(std::uint64_t height)>& visit) const {
+  if (!chain_.has_any_blocks()) return;
+  const std::uint64_t tip = chain_.state().height;
+  const std::uint64_t indexed = std::min(chain_.indexed_count(), tip + 1);
+  for (std::uint64_t h = tip + 1; h-- > indexed;) {
+    if (!visit(h)) return;
   }
-  next_height_ = std::min(next_height_, height);
+  chain_.store().visit_prefix_descending(prefix, [&](std::string_view key) {
+    auto height = indexed_height(key);
+    // Entries above the indexed heights cannot be level with the blocks: passed over.
+    if (!height || *height >= indexed) return true;
+    return visit(*height);
+  });
 }
 
-void ChainIndexes::truncate(std::uint64_t height) {
-  tx_.truncate(height);
-  block_hashes_.truncate(height);
-  address_.truncate(height);
-}
-
-void AddressIndex::note(const std::string& address, std::uint64_t height) {
-  auto& heights = heights_[address];
-  if (heights.empty() || heights.back() != height) heights.push_back(height);
-}
-
-void AddressIndex::add_block(std::uint64_t height, std::span<const wire::SignedTransaction> txs) {
-  for (const auto& tx : txs) {
-    for (const auto& address : concerned_addresses(tx)) note(address, height);
-  }
-  if (height >= next_height_) next_height_ = height + 1;
-}
-
-std::span<const std::uint64_t> AddressIndex::heights_for(const std::string& address) const {
-  auto it = heights_.find(address);
-  if (it == heights_.end()) return {};
-  return it->second;
-}
-
-void ChainIndexes::catch_up(const PersistentChain& chain) {
-  if (!chain.has_any_blocks()) return;
-  const std::uint64_t tip = chain.state().height;
-  std::vector<Hash32> hashes;
-  for (std::uint64_t height = tx_.next_height(); height <= tip; ++height) {
-    hashes.clear();
-    auto block = chain.get_block(height);
-    if (block) {
-      for (const auto& tx : block->txs) {
-        if (auto h = wire::tx_hash(tx); h.ok()) hashes.push_back(h.value());
-      }
+std::optional<ConfirmedTx> ChainIndexes::find_confirmed(const Hash32& hash) const {
+  std::optional<ConfirmedTx> found;
+  bool listed = false;
+  visit_heights(tx_index_prefix(hash), [&](std::uint64_t height) {
+    listed = height < chain_.indexed_count();
+    found = confirmed_at(chain_, height, hash);
+    return !found && !listed;
+  });
+  const std::uint64_t tip = chain_.state().height;
+  if (listed) {
+    for (std::uint64_t height = tip + 1; !found && height-- > 0;) {
+      found = confirmed_at(chain_, height, hash);
     }
-    tx_.add_block(height, hashes);
-    std::optional<Hash32> own = block ? stored_block_hash(*block) : std::nullopt;
-    block_hashes_.add_block(height, own ? std::span(&*own, 1) : std::span<const Hash32>());
-    address_.add_block(height,
-                       block ? std::span(block->txs) : std::span<const wire::SignedTransaction>());
-  }
-}
-
-std::optional<ConfirmedTx> ChainIndexes::find_confirmed(const PersistentChain& chain,
-                                                        const Hash32& hash) {
-  if (!chain.has_any_blocks()) return std::nullopt;
-  catch_up(chain);
-  auto indexed = tx_.find(hash);
-  if (!indexed) return std::nullopt;
-  const std::uint64_t tip = chain.state().height;
-  auto found = confirmed_at(chain, *indexed, hash);
-  for (std::uint64_t height = tip + 1; !found && height-- > 0;) {
-    found = confirmed_at(chain, height, hash);
   }
   if (found) found->tip_height = tip;
   return found;
 }
 
-std::vector<state::Block> ChainIndexes::blocks_concerning(const PersistentChain& chain,
-                                                          const std::string& address,
-                                                          std::uint64_t tx_limit) {
+std::vector<state::Block> ChainIndexes::blocks_concerning(const std::string& address,
+                                                          std::uint64_t tx_limit) const {
   std::vector<state::Block> out;
-  if (!chain.has_any_blocks() || tx_limit == 0) return out;
-  catch_up(chain);
-  auto heights = address_.heights_for(address);
+  if (tx_limit == 0) return out;
   std::uint64_t concerning = 0;
-  for (auto it = heights.rbegin(); it != heights.rend() && concerning < tx_limit; ++it) {
-    auto block = chain.get_block(*it);
-    if (!block) continue;
+  visit_heights(address_index_prefix(address), [&](std::uint64_t height) {
+    auto block = chain_.get_block(height);
+    if (!block) return true;
+    const auto before = concerning;
     for (const auto& tx : block->txs) {
       if (tx_direction(tx, address)) ++concerning;
     }
-    out.push_back(std::move(*block));
-  }
+    if (concerning != before) out.push_back(std::move(*block));
+    return concerning < tx_limit;
+  });
   return out;
 }
 
-bool ChainIndexes::holds_block(const PersistentChain& chain, const Hash32& hash) {
-  if (!chain.has_any_blocks()) return false;
-  catch_up(chain);
-  return block_hashes_.find(hash).has_value();
+bool ChainIndexes::holds_block(const Hash32& hash) const {
+  bool held = false;
+  visit_heights(block_hash_index_prefix(hash), [&](std::uint64_t height) {
+    if (height < chain_.indexed_count()) {
+      held = true;
+    } else if (auto block = chain_.get_block(height)) {
+      held = is_block_of(*block, hash);
+    }
+    return !held;
+  });
+  return held;
 }
 
-std::optional<state::Block> ChainIndexes::find_block(const PersistentChain& chain,
-                                                     const Hash32& hash) {
-  if (!chain.has_any_blocks()) return std::nullopt;
-  catch_up(chain);
-  auto height = block_hashes_.find(hash);
-  if (!height) return std::nullopt;
-  auto block = chain.get_block(*height);
-  if (!block || stored_block_hash(*block) != hash) return std::nullopt;
-  return block;
+std::optional<state::Block> ChainIndexes::find_block(const Hash32& hash) const {
+  std::optional<state::Block> found;
+  visit_heights(block_hash_index_prefix(hash), [&](std::uint64_t height) {
+    auto block = chain_.get_block(height);
+    if (block && is_block_of(*block, hash)) found = std::move(block);
+    // As before: the highest indexed height decides, even when its block is unreadable.
+    return !found && height >= chain_.indexed_count();
+  });
+  return found;
 }
 
 }  // namespace rilo::node

@@ -9,7 +9,6 @@
 #include <set>
 #include <string>
 
-#include "node/chain_indexes.hpp"
 #include "node/mempool.hpp"
 #include "node/side_branches.hpp"
 #include "node/store.hpp"
@@ -17,11 +16,10 @@
 
 namespace rilo::node {
 
-// What the chain lock guards: the store with the committed state, its indexes and the blocks
-// kept on side branches.
+// What the chain lock guards: the store with the committed state and its indexes, and the
+// blocks kept on side branches.
 struct ChainRecords {
   PersistentChain store;
-  ChainIndexes indexes;
   SideBranches branches;
 };
 
@@ -42,7 +40,7 @@ struct AllGuards {
 class NodeLocks {
  public:
   explicit NodeLocks(PersistentChain store, NodeLimits limits = {})
-      : chain_(ChainRecords{std::move(store), {}, SideBranches()}), mempool_(limits) {}
+      : chain_(ChainRecords{std::move(store), SideBranches()}), mempool_(limits) {}
 
   // The chain lock; the first of the three, never taken while holding another.
   boost::asio::awaitable<ChainGuard> chain() { return chain_.lock(); }

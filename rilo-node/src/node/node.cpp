@@ -205,23 +205,18 @@ asio::awaitable<std::optional<wire::SignedTransaction>> Node::pending_tx(Hash32 
 
 asio::awaitable<std::optional<ConfirmedTx>> Node::confirmed_tx(Hash32 hash) {
   auto chain = co_await locks_.chain();
-  co_return chain->indexes.find_confirmed(chain->store, hash);
+  co_return ChainIndexes(chain->store).find_confirmed(hash);
 }
 
 asio::awaitable<std::vector<state::Block>> Node::blocks_concerning(std::string address,
                                                                    std::uint64_t tx_limit) {
   auto chain = co_await locks_.chain();
-  co_return chain->indexes.blocks_concerning(chain->store, address, tx_limit);
+  co_return ChainIndexes(chain->store).blocks_concerning(address, tx_limit);
 }
 
 asio::awaitable<std::optional<state::Block>> Node::block_by_hash(Hash32 hash) {
   auto chain = co_await locks_.chain();
-  co_return chain->indexes.find_block(chain->store, hash);
-}
-
-asio::awaitable<void> Node::catch_up_indexes() {
-  auto chain = co_await locks_.chain();
-  chain->indexes.catch_up(chain->store);
+  co_return ChainIndexes(chain->store).find_block(hash);
 }
 
 asio::awaitable<Result<std::string, std::string>> Node::submit_tx(wire::SignedTransaction tx,

@@ -217,8 +217,6 @@ class Node {
                                                                       std::uint64_t tx_limit);
   // The stored block whose hash is `hash` (ChainIndexes::find_block), or nothing.
   boost::asio::awaitable<std::optional<state::Block>> block_by_hash(Hash32 hash);
-  // Brings the chain indexes level with the tip (done lazily by the lookups otherwise).
-  boost::asio::awaitable<void> catch_up_indexes();
 
   // Admission: the transaction's hash, or the refusal text (nothing changes on refusal). A
   // hash admitted before is answered at once. Chain and mempool are held until it is

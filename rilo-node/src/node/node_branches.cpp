@@ -176,7 +176,6 @@ asio::awaitable<AcceptOutcome> Node::take_over(ChainGuard& chain, std::uint64_t 
   }
   if (store.state().height > limits_.max_reorg_depth)
     branches.drop_at_or_below(store.state().height - limits_.max_reorg_depth - 1);
-  chain->indexes.truncate(kept);
   std::set<std::string, std::less<>> pending_again;
   {
     auto mempool = co_await locks_.mempool_within(chain);
@@ -220,7 +219,7 @@ asio::awaitable<bool> Node::knows_block(std::string hash) {
   if (!bytes.ok()) co_return false;
   auto chain = co_await locks_.chain();
   if (chain->branches.contains(hash)) co_return true;
-  co_return chain->indexes.holds_block(chain->store, bytes.value());
+  co_return ChainIndexes(chain->store).holds_block(bytes.value());
 }
 
 asio::awaitable<std::vector<ChainTipEntry>> Node::chain_tips() {

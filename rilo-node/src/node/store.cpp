@@ -7,7 +7,9 @@
 #include <algorithm>
 
 #include "node/metrics.hpp"
+#include "node/node_log.hpp"
 #include "node/quiet_store_log.hpp"
+#include "node/stored_indexes.hpp"
 #include "rilo/state/apply_block.hpp"
 #include "rilo/state/chain_state_json.hpp"
 #include "rilo/state/genesis.hpp"
@@ -68,6 +70,29 @@ std::vector<std::string> KvStore::keys() const {
   return out;
 }
 
+void KvStore::visit_prefix_descending(
+    std::string_view prefix, const std::function<bool(std::string_view key)>& visit) const {
+  std::unique_ptr<rocksdb::Iterator> it(db_->NewIterator(rocksdb::ReadOptions()));
+  // Past the prefix's keys: the prefix with its last byte below 0xff raised by one.
+  std::string past(prefix);
+  while (!past.empty() && static_cast<std::uint8_t>(past.back()) == 0xff) past.pop_back();
+  if (past.empty()) {
+    it->SeekToLast();
+  } else {
+    past.back() = static_cast<char>(static_cast<std::uint8_t>(past.back()) + 1);
+    it->Seek(past);
+    if (it->Valid()) {
+      it->Prev();
+    } else {
+      it->SeekToLast();
+    }
+  }
+  for (; it->Valid(); it->Prev()) {
+    const std::string_view key(it->key().data(), it->key().size());
+    if (!key.starts_with(prefix) || !visit(key)) return;
+  }
+}
+
 Result<PersistentChain, std::string> PersistentChain::open(
     const std::string& data_dir, std::uint64_t chain_id,
     const std::optional<std::string>& genesis_address) {
@@ -79,7 +104,10 @@ Result<PersistentChain, std::string> PersistentChain::open(
   if (stored->has_value()) {
     auto snapshot = state::chain_state_from_json(**stored);
     if (!snapshot.ok()) return make_err(std::move(snapshot).error());
-    return PersistentChain(std::move(db).value(), std::move(snapshot).value());
+    PersistentChain chain(std::move(db).value(), std::move(snapshot).value());
+    auto indexed = chain.index_stored_blocks();
+    if (!indexed.ok()) return make_err(std::move(indexed).error());
+    return chain;
   }
 
   PersistentChain chain(std::move(db).value(), state::ChainState(chain_id));
@@ -161,7 +189,8 @@ Result<ChainSwitch, std::string> PersistentChain::switch_chain(
     }
     undos.push_back(std::move(undo).value());
   }
-  auto written = write_switch(kept, blocks.first(undos.size()), undos, old_top, state_);
+  auto written =
+      write_switch(kept, blocks.first(undos.size()), undos, old_top, change.disconnected, state_);
   if (!written.ok()) {
     rewind(change.disconnected, undos, verifier, chains);
     return make_err(std::move(written).error());
@@ -215,6 +244,7 @@ Result<void, std::string> PersistentChain::write_switch(std::uint64_t first,
                                                         std::span<const state::Block> blocks,
                                                         std::span<const state::BlockUndo> undos,
                                                         std::optional<std::uint64_t> old_top,
+                                                        std::span<const state::Block> replaced,
                                                         const state::ChainState& state_after) {
   parsed_.forget_from(first);
   std::vector<KvStore::Entry> entries;
@@ -239,7 +269,43 @@ Result<void, std::string> PersistentChain::write_switch(std::uint64_t first,
     const std::uint64_t moved = std::min<std::uint64_t>(boundary, blocks.size() + 1);
     for (std::uint64_t h = boundary - moved; h < boundary; ++h) erased.push_back(undo_key(h));
   }
-  return db_.write_synced(entries, erased);
+  return write_indexed(std::move(entries), std::move(erased), first, replaced, blocks, new_count);
+}
+
+Result<void, std::string> PersistentChain::write_indexed(std::vector<KvStore::Entry> entries,
+                                                         std::vector<std::string> erased,
+                                                         std::uint64_t first,
+                                                         std::span<const state::Block> replaced,
+                                                         std::span<const state::Block> written,
+                                                         std::uint64_t new_count) {
+  IndexBatch batch = plan_index_batch(indexed_count_, first, replaced, written, new_count,
+                                      [this](std::uint64_t height) { return read_block(height); });
+  for (auto& key : batch.added) entries.emplace_back(std::move(key), std::string());
+  if (batch.indexed_count)
+    entries.emplace_back(std::string(INDEXED_KEY), indexed_count_value(*batch.indexed_count));
+  erased.insert(erased.end(), std::make_move_iterator(batch.erased.begin()),
+                std::make_move_iterator(batch.erased.end()));
+  auto stored = db_.write_synced(entries, erased);
+  if (stored.ok() && batch.indexed_count) indexed_count_ = *batch.indexed_count;
+  return stored;
+}
+
+Result<void, std::string> PersistentChain::index_stored_blocks() {
+  auto marker = db_.get(INDEXED_KEY);
+  if (!marker.ok()) return make_err(std::move(marker).error());
+  indexed_count_ = marker->has_value() ? parse_indexed_count(**marker).value_or(0) : 0;
+  const std::uint64_t count = has_any_blocks() ? state_.height + 1 : 0;
+  indexed_count_ = std::min(indexed_count_, count);
+  // A genesis block alone waits for the block after it, as it does when first written.
+  if (indexed_count_ == count || (indexed_count_ == 0 && count == 1)) return {};
+  auto indexed = reindex_stored_blocks(
+      db_, indexed_count_, count, [this](std::uint64_t height) { return read_block(height); },
+      [](std::uint64_t done, std::uint64_t total) {
+        log_event("indexing stored blocks: " + std::to_string(done) + "/" + std::to_string(total));
+      });
+  if (!indexed.ok()) return indexed;
+  indexed_count_ = count;
+  return {};
 }
 
 std::optional<state::BlockUndo> PersistentChain::get_undo(std::uint64_t height) const {
@@ -262,10 +328,16 @@ u128 PersistentChain::work_after(std::uint64_t height) const {
 
 Result<void, std::string> PersistentChain::write_block_and_state(
     const state::Block& block, const state::ChainState& state_after) {
-  parsed_.forget_from(block.header.height);
+  const std::uint64_t height = block.header.height;
+  parsed_.forget_from(height);
+  std::vector<state::Block> replaced;
+  if (height < indexed_count_) {
+    if (auto old = read_block(height)) replaced.push_back(std::move(*old));
+  }
   // One batch, synced: the snapshot can never be durable without its block.
-  return db_.write_synced({{block_key(block.header.height), state::to_json(block)},
-                           {std::string(STATE_KEY), state::to_json(state_after)}});
+  return write_indexed({{block_key(height), state::to_json(block)},
+                        {std::string(STATE_KEY), state::to_json(state_after)}},
+                       {}, height, replaced, std::span(&block, 1), state_after.height + 1);
 }
 
 std::optional<state::Block> PersistentChain::read_block(std::uint64_t height) const {

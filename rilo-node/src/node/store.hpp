@@ -53,6 +53,10 @@ class KvStore {
   std::uint64_t batches_written() const { return batches_written_; }
   // Every key in byte order (diagnostics and tests).
   std::vector<std::string> keys() const;
+  // Calls `visit` with each key beginning with `prefix`, highest first, until it returns
+  // false. A read error ends the walk as if the keys ran out.
+  void visit_prefix_descending(std::string_view prefix,
+                               const std::function<bool(std::string_view key)>& visit) const;
   // Fault injection for tests: while set, write_synced writes nothing and fails with this
   // description.
   void fail_writes_with(std::optional<std::string> description) {
@@ -70,7 +74,9 @@ class KvStore {
 // JSON of the main-chain Block (big-endian heights sort by height); "undo:" + height likewise
 // -> compact JSON of that block's BlockUndo (kept for the blocks a reorganisation may take
 // off; a store written before undo records existed has none); "meta:state" -> compact JSON of
-// the ChainState after the newest stored block.
+// the ChainState after the newest stored block; the index keys of node/stored_indexes.hpp
+// ("txh:", "blh:", "adr:", "meta:indexed"), written in the batches of the blocks they index
+// (a store written before them is indexed once at open).
 inline constexpr std::string_view BLOCK_KEY_PREFIX = "block:";
 inline constexpr std::string_view UNDO_KEY_PREFIX = "undo:";
 inline constexpr std::string_view STATE_KEY = "meta:state";
@@ -106,11 +112,13 @@ struct ChainSwitch {
 
 class PersistentChain {
  public:
-  // A stored snapshot is loaded as it is (the chain id is not compared, no block is read, no
-  // genesis made; an unreadable one fails with the JSON reader's text). An empty store with a
-  // genesis address gets the genesis block and its state written together (an invalid address
-  // fails with the block-validation text and writes nothing); without one it stays empty with
-  // the fresh state of the chain id. Store open failures read "rocksdb open error: {text}".
+  // A stored snapshot is loaded as it is (the chain id is not compared, no genesis made; an
+  // unreadable one fails with the JSON reader's text); stored blocks the indexes do not cover
+  // yet are indexed first, with progress lines (a failed write fails the open with the store's
+  // text, and the next open resumes). An empty store with a genesis address gets the genesis
+  // block and its state written together (an invalid address fails with the block-validation
+  // text and writes nothing); without one it stays empty with the fresh state of the chain id.
+  // Store open failures read "rocksdb open error: {text}".
   static Result<PersistentChain, std::string> open(
       const std::string& data_dir, std::uint64_t chain_id,
       const std::optional<std::string>& genesis_address);
@@ -119,8 +127,9 @@ class PersistentChain {
   // Increases with every committed block; lets callers tell whether the state moved.
   std::uint64_t state_version() const { return state_version_; }
 
-  // Writes the block and the state after it in one synced batch and only then makes
-  // state_after the committed state; a failed write changes nothing (its text is returned).
+  // Writes the block, its index entries (replacing those of a block stored at its height) and
+  // the state after it in one synced batch and only then makes state_after the committed
+  // state; a failed write changes nothing (its text is returned).
   Result<void, std::string> save_block_and_state(const state::Block& block,
                                                  state::ChainState state_after);
   // Applies the block to the committed state and saves both as save_block_and_state does;
@@ -131,9 +140,10 @@ class PersistentChain {
 
   // Replaces the main chain above its first `kept` blocks (0: all of them, genesis included)
   // with `blocks`, ascending from height `kept`: each is prechecked and applied on the state of
-  // its parent, then blocks, undo records and the snapshot are written in ONE synced batch
-  // (block: and undo: keys above the new tip deleted, undo records deeper than the undo depth
-  // pruned), and only then is the new state committed. With `keep_valid_prefix` the blocks
+  // its parent, then blocks, undo records, index entries and the snapshot are written in ONE
+  // synced batch (block: and undo: keys above the new tip deleted with the index entries of
+  // every block taken off, undo records deeper than the undo depth pruned), and only then is
+  // the new state committed. With `keep_valid_prefix` the blocks
   // before the first refused one are still committed (`stopped_by` holds the refusal);
   // otherwise, and when the first block is refused or the write fails, nothing changes and
   // the text is returned ("block apply failed: {error}", the precheck's or the store's).
@@ -172,6 +182,10 @@ class PersistentChain {
 
   // The underlying store (diagnostics and tests).
   KvStore& store() { return db_; }
+  const KvStore& store() const { return db_; }
+  // The stored indexes cover the main-chain blocks below this height; at most the genesis
+  // block, waiting for the block after it, lies above.
+  std::uint64_t indexed_count() const { return indexed_count_; }
 
  private:
   PersistentChain(KvStore db, state::ChainState state)
@@ -183,11 +197,23 @@ class PersistentChain {
   // block once, so keeping a copy would only cost.
   std::optional<state::Block> read_block(std::uint64_t height) const;
   // The batch of a chain change: blocks and undos from height `first`, the snapshot, deletes
-  // above the new tip up to `old_top` (none: nothing stored before) and pruned undo records.
+  // above the new tip up to `old_top` (none: nothing stored before), pruned undo records and
+  // the index entries of the blocks written and of `replaced`, the blocks taken off.
   Result<void, std::string> write_switch(std::uint64_t first, std::span<const state::Block> blocks,
                                          std::span<const state::BlockUndo> undos,
                                          std::optional<std::uint64_t> old_top,
+                                         std::span<const state::Block> replaced,
                                          const state::ChainState& state_after);
+  // Writes `entries` and `erased` with the index changes of a write from height `first` of
+  // `written` over `replaced`, in one synced batch; the index count advances only on success.
+  Result<void, std::string> write_indexed(std::vector<KvStore::Entry> entries,
+                                          std::vector<std::string> erased, std::uint64_t first,
+                                          std::span<const state::Block> replaced,
+                                          std::span<const state::Block> written,
+                                          std::uint64_t new_count);
+  // Indexes the stored blocks the indexes do not cover yet (a store written before them, or a
+  // reindex cut short), with progress lines; the store's text when a batch cannot be written.
+  Result<void, std::string> index_stored_blocks();
   // Takes the main chain down to its first `kept` blocks in place; the blocks taken off, or
   // the text when one cannot be read.
   Result<std::vector<state::Block>, std::string> unwind_to(std::uint64_t kept);
@@ -199,6 +225,7 @@ class PersistentChain {
   state::ChainState state_;
   std::uint64_t state_version_ = 0;
   std::uint64_t undo_depth_ = DEFAULT_UNDO_DEPTH;
+  std::uint64_t indexed_count_ = 0;
   mutable ParsedBlockCache parsed_;
   std::set<std::string, std::less<>> seen_tx_hashes_;
 };

@@ -63,7 +63,6 @@ class NodeRpc final : public RpcNode {
                                                                std::uint64_t tx_limit) override {
     co_return co_await node_->blocks_concerning(std::move(address), tx_limit);
   }
-  asio::awaitable<void> catch_up_indexes() override { co_await node_->catch_up_indexes(); }
   asio::awaitable<std::string> metrics_text() override {
     const node::StateGauges gauges = co_await node_->state_gauges();
     co_return node::metrics().render(gauges);

@@ -94,7 +94,6 @@ std::shared_ptr<const RpcService> build_router(std::shared_ptr<RpcNode> node) {
   service->metrics = [node]() -> asio::awaitable<std::string> {
     co_return co_await node->metrics_text();
   };
-  service->prepare = [node]() -> asio::awaitable<void> { co_await node->catch_up_indexes(); };
   return service;
 }
 

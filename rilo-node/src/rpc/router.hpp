@@ -15,8 +15,8 @@ namespace rilo::rpc {
 boost::asio::awaitable<MethodResult> dispatch_method(RpcNode& node, const std::string& method,
                                                      const json::Value& params);
 
-// The HTTP service of the node: "/health" answers chain_info, "/rpc" runs dispatch_method and
-// `prepare` brings the chain indexes level with the tip; all through the one `node` held here.
+// The HTTP service of the node: "/health" answers chain_info, "/rpc" runs dispatch_method; all
+// through the one `node` held here.
 std::shared_ptr<const RpcService> build_router(std::shared_ptr<RpcNode> node);
 
 }  // namespace rilo::rpc

@@ -65,8 +65,6 @@ class RpcNode {
   // transactions.
   virtual boost::asio::awaitable<std::vector<state::Block>> blocks_concerning(
       std::string address, std::uint64_t tx_limit) = 0;
-  // Brings the chain indexes level with the tip before the first lookups.
-  virtual boost::asio::awaitable<void> catch_up_indexes() = 0;
   // The metrics of the process in the text exposition format, with the node's current state.
   virtual boost::asio::awaitable<std::string> metrics_text() = 0;
 

@@ -21,8 +21,6 @@ struct RpcService {
       dispatch;
   // The body of GET "/metrics" (text exposition format); without it "/metrics" is 404.
   std::function<boost::asio::awaitable<std::string>()> metrics;
-  // Optional background preparation before the first calls (building indexes of the chain).
-  std::function<boost::asio::awaitable<void>()> prepare;
 };
 
 }  // namespace rilo::rpc

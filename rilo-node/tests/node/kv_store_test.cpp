@@ -43,6 +43,43 @@ TEST(KvStore, SyncedBatchPersistsAcrossReopen) {
   EXPECT_EQ(store->keys(), (std::vector<std::string>{"a", "b", std::string("z\0y", 3)}));
 }
 
+TEST(KvStore, PrefixWalksGoHighestFirstAndStopWhenTold) {
+  using namespace std::string_literals;
+  TempDir dir;
+  auto store = KvStore::open(dir.str());
+  ASSERT_TRUE(store.ok()) << store.error();
+  ASSERT_TRUE(store
+                  ->write_synced({{"a", ""},
+                                  {"p\xfe"s, ""},
+                                  {"p\xff"s, ""},
+                                  {"p\xff\x01"s, ""},
+                                  {"p\xff\xff"s, ""},
+                                  {"q", ""},
+                                  {"\xff\xff"s, ""}})
+                  .ok());
+  struct Case {
+    std::string prefix;
+    std::size_t stop_after;  // keys taken before the walk is told to stop
+    std::vector<std::string> visited;
+  };
+  const std::vector<Case> cases{
+      {"p", 9, {"p\xff\xff"s, "p\xff\x01"s, "p\xff"s, "p\xfe"s}},
+      {"p\xff"s, 9, {"p\xff\xff"s, "p\xff\x01"s, "p\xff"s}},  // no byte above 0xff to seek
+      {"p", 1, {"p\xff\xff"s}},
+      {"\xff"s, 9, {"\xff\xff"s}},  // the prefix of the last key in the store
+      {"b", 9, {}},
+      {"", 2, {"\xff\xff"s, "q"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> visited;
+    store->visit_prefix_descending(c.prefix, [&](std::string_view key) {
+      visited.emplace_back(key);
+      return visited.size() < c.stop_after;
+    });
+    EXPECT_EQ(visited, c.visited) << c.prefix;
+  }
+}
+
 TEST(KvStore, OpenFailsWithTheStoreDescription) {
   TempDir dir;
   const std::string file = dir.sub("not-a-directory");

@@ -70,7 +70,8 @@ TEST(PersistentChain, ReopenKeepsTheStoredStateWhateverChainIdIsGiven) {
   auto chain = open_ok(dir, 8, test_key(1).address);
   EXPECT_EQ(chain.state(), before);
   EXPECT_EQ(chain.state().chain_id, 7u);
-  EXPECT_EQ(chain.store().keys().size(), 3u);  // no second genesis
+  EXPECT_FALSE(chain.store().get(block_key(2)).value().has_value());  // no second genesis
+  EXPECT_EQ(chain.get_block(0)->header.miner_address, test_key(0).address);
   EXPECT_TRUE(chain.seen_tx_hashes().empty());
 }
 

@@ -155,7 +155,6 @@ TEST(Reorganisation, TheHeavierBranchWinsInAnyOrderAndLeavesWhatItsOwnChainWould
       if (!a_done && node.committed().tip_hash == a[1].hash) {
         a_done = true;
         for (const auto& tx : {t2, t3}) ASSERT_TRUE(node.submit(tx).ok());
-        node.run(node->catch_up_indexes());
         if (c.old_store) drop_undo_records(node);
       }
     }

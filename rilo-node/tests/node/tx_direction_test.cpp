@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "node/chain_indexes.hpp"
+#include <set>
+
+#include "node/store.hpp"
+#include "node/stored_indexes.hpp"
 #include "rilo/crypto/keys.hpp"
 #include "rilo/wire/hex.hpp"
 
@@ -51,21 +54,23 @@ TEST(TxDirection, ClosesAndRefundsBelongToTheirSigner) {
   }
   EXPECT_EQ(tx_direction(signed_close(pk), "someone else"), std::nullopt);
 
-  AddressIndex index;
-  std::vector<wire::SignedTransaction> block = {transfer("A", "B"), signed_close(pk),
-                                                transfer("B", "B")};
-  index.add_block(3, block);
-  std::vector<wire::SignedTransaction> later = {transfer("C", "A")};
-  index.add_block(7, later);
-  EXPECT_EQ(index.next_height(), 8u);
-  auto heights = [&](const std::string& a) {
-    auto span = index.heights_for(a);
-    return std::vector<std::uint64_t>(span.begin(), span.end());
+  // The address entries of a block: each concerned address once, the signer of a close too.
+  auto address_entries = [](std::vector<wire::SignedTransaction> txs, std::uint64_t height) {
+    state::Block block;
+    block.txs = std::move(txs);
+    std::set<std::string> out;
+    for (const auto& key : index_keys_of(block, height))
+      if (key.starts_with(ADDRESS_INDEX_PREFIX)) out.insert(key);
+    return out;
   };
-  EXPECT_EQ(heights("A"), (std::vector<std::uint64_t>{3, 7}));
-  EXPECT_EQ(heights("B"), (std::vector<std::uint64_t>{3}));
-  EXPECT_EQ(heights(key.address), (std::vector<std::uint64_t>{3}));
-  EXPECT_EQ(heights("D"), (std::vector<std::uint64_t>{}));
+  auto entry = [](const std::string& address, std::uint64_t height) {
+    return height_key(address_index_prefix(address), height);
+  };
+  EXPECT_EQ(address_entries({transfer("A", "B"), signed_close(pk), transfer("B", "B")}, 3),
+            (std::set<std::string>{entry("A", 3), entry("B", 3), entry(key.address, 3)}));
+  EXPECT_EQ(address_entries({transfer("C", "A")}, 7),
+            (std::set<std::string>{entry("A", 7), entry("C", 7)}));
+  EXPECT_EQ(address_entries({signed_close("zz")}, 1), std::set<std::string>{});
 }
 
 }  // namespace
