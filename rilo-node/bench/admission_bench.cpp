@@ -133,6 +133,16 @@ void run_admission_rounds(benchmark::State& st, SpawnClients spawn_clients) {
   st.counters["cpu_us_per_tx"] = benchmark::Counter(1e6 * cpu_seconds / static_cast<double>(total));
 }
 
+// Three timed rounds with signatures checked serially under the lock, then in parallel.
+void serial_and_parallel(benchmark::internal::Benchmark* b) {
+  b->ArgName("parallel")
+      ->Arg(0)
+      ->Arg(1)
+      ->Iterations(3)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+}
+
 void BM_ConcurrentAdmission(benchmark::State& st) {
   run_admission_rounds(
       st, [](bench::LedgerNode& node, std::atomic<std::size_t>& admitted, auto on_done) {
@@ -140,13 +150,7 @@ void BM_ConcurrentAdmission(benchmark::State& st) {
           asio::co_spawn(node.rt.executor(), client(*node.instance, txs, admitted), on_done);
       });
 }
-BENCHMARK(BM_ConcurrentAdmission)
-    ->ArgName("parallel")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConcurrentAdmission)->Apply(serial_and_parallel);
 
 void BM_ConcurrentRpcAdmission(benchmark::State& st) {
   static const auto requests = [] {
@@ -164,12 +168,6 @@ void BM_ConcurrentRpcAdmission(benchmark::State& st) {
           asio::co_spawn(node.rt.executor(), rpc_client(service, own, admitted), on_done);
       });
 }
-BENCHMARK(BM_ConcurrentRpcAdmission)
-    ->ArgName("parallel")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConcurrentRpcAdmission)->Apply(serial_and_parallel);
 
 }  // namespace
