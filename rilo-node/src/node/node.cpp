@@ -222,7 +222,9 @@ asio::awaitable<std::optional<state::Block>> Node::block_by_hash(Hash32 hash) {
 asio::awaitable<Result<std::string, std::string>> Node::submit_tx(wire::SignedTransaction tx,
                                                                   bool announce,
                                                                   GossipOrigin origin) {
-  PreparedTx prepared = co_await prepare_ahead(std::move(tx));
+  // What depends on the transaction alone is worked out here, before the locks, on the thread
+  // that already has it; with parallel verification that includes the signer checks.
+  PreparedTx prepared = prepare_tx(std::move(tx), parallel_verification_ ? &signatures_ : nullptr);
   if (prepared.hash_error) co_return make_err(std::move(*prepared.hash_error));
   const std::string hash_hex = prepared.hash_hex;
   std::optional<wire::SignedTransaction> announcement;
@@ -249,19 +251,6 @@ asio::awaitable<Result<std::string, std::string>> Node::submit_tx(wire::SignedTr
 
   if (announcement) gossip_.send(OutboundGossip(std::move(*announcement), origin));
   co_return hash_hex;
-}
-
-asio::awaitable<PreparedTx> Node::prepare_ahead(wire::SignedTransaction tx) {
-  // With parallel verification the signature is checked here too, so the trial under the
-  // locks only reads the outcome. The work runs on the verifier's workers, not on this
-  // thread: a thread that has just handed the chain lock to a waiting task would otherwise
-  // start that task only once it had prepared its own next transaction.
-  const state::SignatureVerifier* signatures = parallel_verification_ ? &signatures_ : nullptr;
-  // Named: GCC 12 destroys a lambda temporary inside co_await twice.
-  auto prepare = [tx = std::move(tx), signatures]() mutable {
-    return prepare_tx(std::move(tx), signatures);
-  };
-  co_return co_await runtime::run_blocking(verifier_.executor(), std::move(prepare));
 }
 
 asio::awaitable<std::optional<std::string>> Node::prepare_close(const wire::SignedTransaction& tx) {

@@ -156,9 +156,10 @@ class Node {
   // unix_time_now). Set before the node is shared.
   void set_clock_for_tests(std::function<std::uint64_t()> clock) { clock_ = std::move(clock); }
   const NodeLimits& limits() const { return limits_; }
-  // Whether admission and acceptance check signatures on the verifier's workers before taking
-  // any lock (default on). Off, apply_tx checks them one by one under the chain lock: the
-  // same answers, the benchmarks' baseline.
+  // Whether signatures are checked before any lock is taken (default on): a submitted
+  // transaction's on the submitting task's thread, a block's on the verifier's workers. Off,
+  // apply_tx checks them one by one under the chain lock: the same answers, the benchmarks'
+  // baseline.
   void set_parallel_verification(bool enabled) { parallel_verification_.store(enabled); }
 
   // Fixed after creation: the node's own key (faucet payments), the address its blocks
@@ -336,9 +337,6 @@ class Node {
   // Whether an item arriving from `origin` may go on the gossip channel: the node's own
   // always, a peer's only while limits().relay is on.
   bool relays(GossipOrigin origin) const { return origin == OWN_ORIGIN || limits_.relay; }
-  // What admission needs of `tx` alone (prepared_tx.hpp), worked out on the verifier's
-  // workers, its signer checks too while parallel verification is on.
-  boost::asio::awaitable<PreparedTx> prepare_ahead(wire::SignedTransaction tx);
   // Before a close is admitted: its precheck on the trial view, the steps limit, then its
   // chain verified into the cache outside every lock. The refusal text, or nothing.
   boost::asio::awaitable<std::optional<std::string>> prepare_close(

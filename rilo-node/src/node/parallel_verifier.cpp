@@ -113,10 +113,6 @@ asio::thread_pool& ParallelVerifier::pool() {
   return *pool_;
 }
 
-asio::any_io_executor ParallelVerifier::executor() {
-  return pool().get_executor();
-}
-
 asio::awaitable<void> ParallelVerifier::preverify(std::span<const wire::SignedTransaction> txs,
                                                   SignatureCache& cache) {
   std::vector<const wire::SignedTransaction*> pointers;

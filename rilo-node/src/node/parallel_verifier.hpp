@@ -1,6 +1,5 @@
 #pragma once
 
-#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <cstddef>
@@ -53,9 +52,6 @@ class ParallelVerifier {
                                          SignatureCache& cache);
 
   std::size_t threads() const { return threads_; }
-  // The workers, for other pure work that should stay off the runtime's threads (admission
-  // prepares transactions there); started on first use like the rest.
-  boost::asio::any_io_executor executor();
 
  private:
   boost::asio::awaitable<void> verify_all(std::vector<const wire::SignedTransaction*> txs,
