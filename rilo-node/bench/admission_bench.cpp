@@ -5,7 +5,7 @@
 // "rilo_submitTx" request body to the HTTP handler instead (JSON parse, envelope, method,
 // answer written), everything of the RPC path but the socket and Beast's header parsing.
 // Signatures checked one by one by apply_tx under the chain lock (serial, the baseline)
-// against checked on the verifier's workers before any lock (parallel). Each iteration is a
+// against checked by each submitting task before any lock (parallel). Each iteration is a
 // fresh node on a copy of the same stored ledger; the runtime has one thread per processor.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
