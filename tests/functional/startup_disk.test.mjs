@@ -4,51 +4,13 @@
 // here; without the rights to mount one the tests are skipped, saying why.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 
 import { freePort, runToExit } from './node_harness.mjs';
+import { fill, mountTmpfs, unmount } from './tmpfs.mjs';
 
 const SEED = '22'.repeat(32);
-
-// Mounts a tmpfs of `size` on a fresh directory; its path, or the reason it could not be made.
-function mountTmpfs(size, readOnly = false) {
-  const dir = mkdtempSync(path.join(tmpdir(), 'rilo-disk-'));
-  const options = `size=${size}${readOnly ? ',ro' : ''}`;
-  try {
-    execFileSync('mount', ['-t', 'tmpfs', '-o', options, 'tmpfs', dir], { stdio: 'pipe' });
-    return { dir };
-  } catch (e) {
-    rmSync(dir, { recursive: true, force: true });
-    return { reason: `cannot mount a tmpfs here (${String(e.stderr || e.message).trim()})` };
-  }
-}
-
-function unmount(dir) {
-  try {
-    execFileSync('umount', [dir], { stdio: 'pipe' });
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
-
-// Writes zeros until the filesystem refuses more.
-function fill(dir) {
-  const chunk = Buffer.alloc(4096);
-  const file = path.join(dir, 'filler');
-  writeFileSync(file, '');
-  for (let i = 0; i < 1_000_000; i++) {
-    try {
-      writeFileSync(file, chunk, { flag: 'a' });
-    } catch (e) {
-      if (e.code === 'ENOSPC') return;
-      throw e;
-    }
-  }
-  throw new Error('the filesystem never filled up');
-}
 
 async function startOn(dataDir, extra = []) {
   return runToExit(['--data-dir', dataDir, '--miner-seed-hex', SEED,

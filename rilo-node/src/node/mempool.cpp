@@ -61,7 +61,7 @@ Result<std::vector<std::string>, std::string> Mempool::admit(const AdmissionCont
   if (prepared.hash_error) return make_err(std::move(*prepared.hash_error));
   Entry entry{std::move(prepared.hash_hex), std::move(prepared.sender), prepared.fee,
               prepared.bytes, ctx.time};
-  if (auto refusal = room_refusal(entry)) return make_err(std::move(*refusal));
+  if (auto refusal = room_refusal(entry, prepared.tx.nonce)) return make_err(std::move(*refusal));
   auto tried = try_on_trial(ctx, prepared);
   if (!tried.ok()) return make_err(tried.error().display());
   append(std::move(prepared.tx), std::move(entry));
@@ -69,7 +69,7 @@ Result<std::vector<std::string>, std::string> Mempool::admit(const AdmissionCont
   return evict_to_caps();
 }
 
-std::optional<std::string> Mempool::room_refusal(const Entry& entry) const {
+std::optional<std::string> Mempool::room_refusal(const Entry& entry, std::uint64_t nonce) const {
   if (entry.sender) {
     auto it = per_sender_.find(*entry.sender);
     if (it != per_sender_.end() && it->second >= limits_.max_pending_per_sender) {
@@ -84,31 +84,66 @@ std::optional<std::string> Mempool::room_refusal(const Entry& entry) const {
   const bool full =
       txs_.size() >= limits_.mempool_max_count || bytes_ + entry.bytes > limits_.mempool_max_bytes;
   if (!full || entries_.empty()) return std::nullopt;
-  u128 lowest = entries_.front().fee;
-  for (const auto& kept : entries_) lowest = std::min(lowest, kept.fee);
-  if (entry.fee > lowest) return std::nullopt;
-  return "mempool full: fee not above the lowest kept (" + wire::format_u128(lowest) + " pulse)";
+  const auto lowest = lowest_evictable_fee(entry.sender, nonce);
+  if (!lowest)
+    return "mempool full: only earlier transactions of " + *entry.sender + " are pending";
+  if (entry.fee > *lowest) return std::nullopt;
+  return "mempool full: fee not above the lowest kept (" + wire::format_u128(*lowest) + " pulse)";
 }
 
 std::vector<std::string> Mempool::evict_to_caps() {
-  const std::size_t newest = txs_.size() - 1;  // the one just admitted stays
-  std::vector<bool> drop(txs_.size(), false);
+  const std::size_t newest = txs_.size() - 1;  // the one just admitted stays, and so do the
+  std::vector<bool> drop(txs_.size(), false);  // earlier ones of its sender it builds on
   std::size_t count = txs_.size();
   std::size_t bytes = bytes_;
   while (count > limits_.mempool_max_count || bytes > limits_.mempool_max_bytes) {
     std::optional<std::size_t> victim;
     // Lowest fee first; among equal fees the latest admitted, so older ones keep their place.
     for (std::size_t i = 0; i < newest; ++i) {
-      if (!drop[i] && (!victim || entries_[i].fee <= entries_[*victim].fee)) victim = i;
+      if (drop[i] || builds_on(entries_[newest].sender, txs_[newest].nonce, i)) continue;
+      if (!victim || entries_[i].fee <= entries_[*victim].fee) victim = i;
     }
     if (!victim) break;
-    drop[*victim] = true;
-    --count;
-    bytes -= entries_[*victim].bytes;
+    for (std::size_t gone : mark_with_later(drop, *victim)) {
+      --count;
+      bytes -= entries_[gone].bytes;
+    }
   }
   if (count == txs_.size()) return {};
   std::size_t position = 0;
   return retain([&](const Entry&) { return !drop[position++]; });
+}
+
+bool Mempool::builds_on(const std::optional<std::string>& sender, std::uint64_t nonce,
+                        std::size_t earlier) const {
+  return sender && entries_[earlier].sender == sender && nonce > txs_[earlier].nonce;
+}
+
+std::optional<u128> Mempool::lowest_evictable_fee(const std::optional<std::string>& sender,
+                                                  std::uint64_t nonce) const {
+  std::optional<u128> lowest;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (builds_on(sender, nonce, i)) continue;
+    if (!lowest || entries_[i].fee < *lowest) lowest = entries_[i].fee;
+  }
+  return lowest;
+}
+
+std::vector<std::size_t> Mempool::mark_with_later(std::vector<bool>& drop,
+                                                  std::size_t victim) const {
+  std::vector<std::size_t> marked;
+  if (!drop[victim]) marked.push_back(victim);
+  drop[victim] = true;
+  const auto& sender = entries_[victim].sender;
+  if (!sender) return marked;
+  auto it = by_address_.find(*sender);
+  if (it == by_address_.end()) return marked;
+  for (std::size_t i : it->second) {
+    if (drop[i] || !builds_on(entries_[i].sender, txs_[i].nonce, victim)) continue;
+    drop[i] = true;
+    marked.push_back(i);
+  }
+  return marked;
 }
 
 Result<state::ClosePrecheck, state::StateError> Mempool::precheck_close(
@@ -210,9 +245,17 @@ std::vector<std::string> Mempool::expire(std::uint64_t now) {
   if (txs_.empty() || now < oldest_admitted_at_ ||
       now - oldest_admitted_at_ < limits_.mempool_expiry_secs)
     return {};
-  return retain([&](const Entry& entry) {
-    return now < entry.admitted_at || now - entry.admitted_at < limits_.mempool_expiry_secs;
-  });
+  std::vector<bool> drop(txs_.size(), false);
+  bool any = false;
+  for (std::size_t i = 0; i < txs_.size(); ++i) {
+    const std::uint64_t admitted_at = entries_[i].admitted_at;
+    if (now < admitted_at || now - admitted_at < limits_.mempool_expiry_secs) continue;
+    (void)mark_with_later(drop, i);
+    any = true;
+  }
+  if (!any) return {};
+  std::size_t position = 0;
+  return retain([&](const Entry&) { return !drop[position++]; });
 }
 
 template <typename Keep>

@@ -50,8 +50,10 @@ struct Readmission {
 // Mempool: the pending transactions in admission order (not persisted), guarded by the node's
 // mempool lock, bounded by the node's limits (limits.hpp): a byte and a count cap (the lowest
 // fee is evicted to make room for a higher one), a cap per sender, and an age after which a
-// transaction is dropped. Pending transactions are indexed by hash and by the addresses they
-// concern, so lookups read them in place.
+// transaction is dropped. A transaction that leaves by eviction or age takes its sender's
+// later (higher-nonce) ones with it, since they could never be mined without it. Pending
+// transactions are indexed by hash and by the addresses they concern, so lookups read them in
+// place.
 //
 // Besides the list it keeps a trial view for admission: the committed state with every
 // pending transaction replayed on it, at the trial height, so that a new admission only has
@@ -96,7 +98,8 @@ class Mempool {
 
   // Keeps, in order, the transactions whose hash can be computed and is not in `mined`.
   void remove_mined(const std::set<std::string, std::less<>>& mined);
-  // Drops the transactions admitted limits.mempool_expiry_secs or more before `now`; their
+  // Drops the transactions admitted limits.mempool_expiry_secs or more before `now`, each with
+  // its sender's pending ones of higher nonce (which could never apply without it); their
   // hashes.
   std::vector<std::string> expire(std::uint64_t now);
 
@@ -131,8 +134,21 @@ class Mempool {
                                                 const PreparedTx& prepared);
   void refresh_view(const AdmissionContext& ctx);
   bool view_is_current(std::uint64_t chain_version, std::uint64_t height, std::uint64_t time) const;
-  std::optional<std::string> room_refusal(const Entry& entry) const;
+  // Why `entry` (of nonce `nonce`) finds no room, or nothing when it does.
+  std::optional<std::string> room_refusal(const Entry& entry, std::uint64_t nonce) const;
+  // Evicts the lowest fee, each with its sender's later ones, until the list is within the
+  // caps; never the newest entry or what it builds on. The hashes evicted.
   std::vector<std::string> evict_to_caps();
+  // Whether a transaction of `sender` and `nonce` builds on entry `earlier`: same sender, and
+  // `earlier` has the lower nonce (without it the later one can never apply).
+  bool builds_on(const std::optional<std::string>& sender, std::uint64_t nonce,
+                 std::size_t earlier) const;
+  // The lowest fee among the entries a transaction of `sender` and `nonce` does not build on
+  // (what eviction could take to make room for it); nothing when there is none.
+  std::optional<u128> lowest_evictable_fee(const std::optional<std::string>& sender,
+                                           std::uint64_t nonce) const;
+  // Marks `victim` and its sender's entries of higher nonce in `drop`; the newly marked ones.
+  std::vector<std::size_t> mark_with_later(std::vector<bool>& drop, std::size_t victim) const;
   void append(wire::SignedTransaction tx, Entry entry);
   // Keeps the entries `keep` says yes to; returns the hashes of the others.
   template <typename Keep>

@@ -31,6 +31,13 @@ std::string member_text(const wire::json::Value& info, const char* name) {
   return v ? wire::json::to_compact(*v) : "null";
 }
 
+std::string mined_line(const wire::json::Value& info) {
+  return "[miner] mined block height=" + member_text(info, "height") +
+         " tip=" + member_text(info, "tipHash") +
+         " burned=" + member_text(info, "totalBurnedPulse") +
+         " mempool=" + member_text(info, "mempoolCount");
+}
+
 void write_line(std::ostream& os, const std::string& line) {
   os << line + "\n" << std::flush;  // one write per line: lines from tasks never interleave
 }
@@ -84,6 +91,12 @@ PaceStep pace_after_success(std::chrono::steady_clock::time_point tick,
   return {now, false};
 }
 
+std::chrono::steady_clock::duration store_retry_after(
+    const MinerSchedule& schedule, std::optional<std::chrono::steady_clock::duration> previous) {
+  if (!previous) return std::min(schedule.retry_delay, schedule.max_store_retry_delay);
+  return std::min(2 * *previous, schedule.max_store_retry_delay);
+}
+
 std::chrono::seconds miner_pace(std::uint64_t block_pace_secs) {
   return std::chrono::seconds(block_pace_secs == 0 ? 1 : block_pace_secs);
 }
@@ -93,14 +106,21 @@ asio::awaitable<void> run_miner_cycles(std::shared_ptr<Node> node, MinerSchedule
                                        std::optional<std::uint64_t> max_cycles) {
   using Clock = std::chrono::steady_clock;
   Clock::time_point next_tick = Clock::now();
+  // The wait after the last failed cycle of a row while the store cannot write.
+  std::optional<Clock::duration> store_wait;
   for (std::uint64_t cycle = 0; !max_cycles || cycle < *max_cycles; ++cycle) {
     auto mined = co_await node->mine_and_accept_block(blocking, schedule.pace);
+    if (!mined.ok() && co_await node->store_writes_failing()) {
+      // Mining on cannot help a store that cannot write: one line, and longer waits.
+      if (!store_wait) write_line(output.err, "[miner] warning: " + mined.error());
+      store_wait = store_retry_after(schedule, store_wait);
+      co_await runtime::sleep_for(*store_wait);
+      next_tick = Clock::now();
+      continue;
+    }
+    store_wait.reset();
     if (mined.ok()) {
-      const auto info = co_await node->chain_info();
-      write_line(output.out, "[miner] mined block height=" + member_text(info, "height") +
-                                 " tip=" + member_text(info, "tipHash") +
-                                 " burned=" + member_text(info, "totalBurnedPulse") +
-                                 " mempool=" + member_text(info, "mempoolCount"));
+      write_line(output.out, mined_line(co_await node->chain_info()));
       const PaceStep step = pace_after_success(next_tick, schedule.pace, Clock::now());
       next_tick = step.next_tick;
       if (step.sleep) co_await runtime::sleep_until(next_tick);

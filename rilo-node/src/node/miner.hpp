@@ -15,6 +15,8 @@
 namespace rilo::node {
 
 inline constexpr std::chrono::seconds MINER_RETRY_DELAY{2};
+// While the store cannot write, the wait after each failed cycle doubles up to this.
+inline constexpr std::chrono::seconds MINER_MAX_STORE_RETRY_DELAY{32};
 // How long a mining node with bootnodes and an empty store waits for a first sync round.
 inline constexpr std::chrono::seconds INITIAL_SYNC_WAIT{10};
 
@@ -23,9 +25,12 @@ inline constexpr std::chrono::seconds INITIAL_SYNC_WAIT{10};
 // chain_info members "height", "tipHash", "totalBurnedPulse", "mempoolCount" as JSON text),
 // then waits until one pace (miner_pace) after the previous cycle's tick (pace_after_success).
 // A failed cycle prints "[miner] warning: {text}" to standard error and waits
-// MINER_RETRY_DELAY. With `wait_for_sync` the first cycle waits for Node::wait_for_first_sync
-// (at most INITIAL_SYNC_WAIT), so a node joining a network does not mine its own first block.
-// The searches run on `blocking` (in the program, the runtime's search thread).
+// MINER_RETRY_DELAY. While the store cannot write (Node::store_writes_failing), a row of
+// failed cycles prints the line of its first one only, and the wait doubles with each, up to
+// MINER_MAX_STORE_RETRY_DELAY (store_retry_after). With `wait_for_sync` the first cycle waits for
+// Node::wait_for_first_sync (at most INITIAL_SYNC_WAIT), so a node joining a network does not mine
+// its own first block. The searches run on `blocking` (in the program, the runtime's search
+// thread).
 boost::asio::awaitable<void> run_miner_loop(std::shared_ptr<Node> node,
                                             std::uint64_t block_pace_secs,
                                             boost::asio::any_io_executor blocking,
@@ -36,6 +41,7 @@ boost::asio::awaitable<void> run_miner_loop(std::shared_ptr<Node> node,
 struct MinerSchedule {
   std::chrono::steady_clock::duration pace;
   std::chrono::steady_clock::duration retry_delay;
+  std::chrono::steady_clock::duration max_store_retry_delay = MINER_MAX_STORE_RETRY_DELAY;
 };
 struct MinerOutput {
   std::ostream& out;
@@ -66,6 +72,12 @@ struct PaceStep {
 PaceStep pace_after_success(std::chrono::steady_clock::time_point tick,
                             std::chrono::steady_clock::duration pace,
                             std::chrono::steady_clock::time_point now);
+
+// The wait after a failed cycle while the store cannot write, `previous` being the wait after
+// the failure before it in the same row (none: the first): retry_delay first, then doubling up
+// to max_store_retry_delay.
+std::chrono::steady_clock::duration store_retry_after(
+    const MinerSchedule& schedule, std::optional<std::chrono::steady_clock::duration> previous);
 
 // The pace of block_pace_secs: at least one second.
 std::chrono::seconds miner_pace(std::uint64_t block_pace_secs);

@@ -518,6 +518,11 @@ asio::awaitable<Result<state::Block, std::string>> Node::mine_and_accept_block(
   co_return block;
 }
 
+asio::awaitable<bool> Node::store_writes_failing() {
+  auto chain = co_await locks_.chain();
+  co_return chain->store.store().writes_failing();
+}
+
 asio::awaitable<void> Node::wait_for_first_sync(std::chrono::steady_clock::duration limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!sync_round_finished_.load() && std::chrono::steady_clock::now() < deadline) {

@@ -268,6 +268,8 @@ class Node {
   boost::asio::awaitable<Result<state::Block, std::string>> mine_and_accept_block(
       boost::asio::any_io_executor blocking,
       std::chrono::steady_clock::duration pace = std::chrono::steady_clock::duration::max());
+  // Whether the store's last write failed and none has succeeded since (a full disk, say).
+  boost::asio::awaitable<bool> store_writes_failing();
 
   // A peer connection finished pulling what a peer offered (its last answer added nothing).
   void note_sync_round_finished() { sync_round_finished_.store(true); }

@@ -8,7 +8,7 @@
 
 #include "node/metrics.hpp"
 #include "node/node_log.hpp"
-#include "node/quiet_store_log.hpp"
+#include "node/store_options.hpp"
 #include "node/stored_indexes.hpp"
 #include "rilo/state/apply_block.hpp"
 #include "rilo/state/chain_state_json.hpp"
@@ -18,19 +18,17 @@
 
 namespace rilo::node {
 
-KvStore::KvStore(std::unique_ptr<rocksdb::DB> db) : db_(std::move(db)) {}
+KvStore::KvStore(std::unique_ptr<rocksdb::DB> db, std::string directory)
+    : db_(std::move(db)), directory_(std::move(directory)) {}
 KvStore::KvStore(KvStore&&) noexcept = default;
 KvStore& KvStore::operator=(KvStore&&) noexcept = default;
 KvStore::~KvStore() = default;
 
 Result<KvStore, std::string> KvStore::open(const std::string& directory) {
-  rocksdb::Options options;
-  options.create_if_missing = true;
-  options.info_log = quiet_store_log();
   rocksdb::DB* raw = nullptr;
-  rocksdb::Status status = rocksdb::DB::Open(options, directory, &raw);
+  rocksdb::Status status = rocksdb::DB::Open(store_options(), directory, &raw);
   if (!status.ok()) return make_err(status.ToString());
-  return KvStore(std::unique_ptr<rocksdb::DB>(raw));
+  return KvStore(std::unique_ptr<rocksdb::DB>(raw), directory);
 }
 
 Result<std::optional<std::string>, std::string> KvStore::get(std::string_view key) const {
@@ -44,8 +42,10 @@ Result<std::optional<std::string>, std::string> KvStore::get(std::string_view ke
 
 Result<void, std::string> KvStore::write_synced(const std::vector<Entry>& entries,
                                                 const std::vector<std::string>& erased) {
-  if (write_fault_) return make_err(*write_fault_);
-  ScopedTimer timing(metrics().store_writes());
+  if (write_fault_) {
+    note_write_failed(*write_fault_);
+    return make_err(*write_fault_);
+  }
   rocksdb::WriteBatch batch;
   for (const auto& [key, value] : entries) {
     rocksdb::Status status = batch.Put(key, value);
@@ -55,10 +55,18 @@ Result<void, std::string> KvStore::write_synced(const std::vector<Entry>& entrie
     rocksdb::Status status = batch.Delete(key);
     if (!status.ok()) return make_err(status.ToString());
   }
+  if (writes_failing_) {
+    auto reopened = reopen_for_writes(batch.GetDataSize());
+    if (!reopened.ok()) return reopened;
+  }
+  ScopedTimer timing(metrics().store_writes());
   rocksdb::WriteOptions options;
   options.sync = true;  // durable before we report success
   rocksdb::Status status = db_->Write(options, &batch);
-  if (!status.ok()) return make_err(status.ToString());
+  if (!status.ok()) {
+    note_write_failed(status.ToString());
+    return make_err(status.ToString());
+  }
   ++batches_written_;
   return {};
 }

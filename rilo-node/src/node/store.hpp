@@ -46,9 +46,14 @@ class KvStore {
   // The value under `key`, nothing when absent, or the store's error description.
   Result<std::optional<std::string>, std::string> get(std::string_view key) const;
   // Applies all entries, then deletes `erased`, as one batch and returns only once the log
-  // holding them is on disk: after a crash either all of it is there or none is.
+  // holding them is on disk: after a crash either all of it is there or none is. A failed
+  // write (a full disk, say) leaves the library's handle unable to write again, so the next
+  // write first reopens the store, once the disk has room for that; until it can, writes fail
+  // with the failed write's text. Reads keep working throughout.
   Result<void, std::string> write_synced(const std::vector<Entry>& entries,
                                          const std::vector<std::string>& erased = {});
+  // Whether the last write failed and the store has not taken a write since.
+  bool writes_failing() const { return writes_failing_; }
   // How many batches write_synced has written since open (diagnostics and tests).
   std::uint64_t batches_written() const { return batches_written_; }
   // Every key in byte order (diagnostics and tests).
@@ -58,16 +63,25 @@ class KvStore {
   void visit_prefix_descending(std::string_view prefix,
                                const std::function<bool(std::string_view key)>& visit) const;
   // Fault injection for tests: while set, write_synced writes nothing and fails with this
-  // description.
+  // description, as a failed write of the disk would (the next write reopens the store).
   void fail_writes_with(std::optional<std::string> description) {
     write_fault_ = std::move(description);
   }
 
  private:
-  explicit KvStore(std::unique_ptr<rocksdb::DB> db);
+  KvStore(std::unique_ptr<rocksdb::DB> db, std::string directory);
+  // Remembers a failed write (said once on the event log while writes keep failing).
+  void note_write_failed(std::string description);
+  // Reopens the store for a batch of `batch_bytes` after a failed write; refused, with the
+  // failed write's text and the handle unchanged, while the disk has no room for it.
+  Result<void, std::string> reopen_for_writes(std::size_t batch_bytes);
+
   std::unique_ptr<rocksdb::DB> db_;
+  std::string directory_;
   std::optional<std::string> write_fault_;
   std::uint64_t batches_written_ = 0;
+  bool writes_failing_ = false;
+  std::string write_error_;  // the text of the failed write, while writes_failing_
 };
 
 // The chain's key layout, the whole of it: "block:" + height as 8 big-endian bytes -> compact

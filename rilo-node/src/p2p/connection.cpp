@@ -31,12 +31,13 @@ namespace {
 
 // One connection's TCP stream, shared by its reader and writer tasks. The reader alone reads
 // from socket(); every frame after the greeting goes through send(), which holds the write
-// lock for the whole frame, so frames of different tasks never interleave. close() ends the
-// connection for both. All tasks of a connection run on the socket's strand.
+// lock for the whole frame, so frames of different tasks never interleave. A frame the peer
+// does not take within its write deadline closes the stream. close() ends the connection for
+// both. All tasks of a connection run on the socket's strand.
 class PeerStream {
  public:
-  explicit PeerStream(boost::asio::ip::tcp::socket socket)
-      : socket_(std::move(socket)), pause_(socket_.get_executor()) {}
+  PeerStream(boost::asio::ip::tcp::socket socket, const PeerLimits& limits)
+      : socket_(std::move(socket)), limits_(limits), pause_(socket_.get_executor()) {}
   PeerStream(const PeerStream&) = delete;
   PeerStream& operator=(const PeerStream&) = delete;
 
@@ -55,6 +56,7 @@ class PeerStream {
 
  private:
   boost::asio::ip::tcp::socket socket_;
+  const PeerLimits limits_;
   runtime::AsyncMutex write_lock_;
   boost::asio::steady_timer pause_;
   bool pauses_stopped_ = false;
@@ -76,7 +78,11 @@ void PeerStream::stop_pauses() {
 asio::awaitable<boost::system::error_code> PeerStream::send_payload(std::string payload) {
   auto guard = co_await write_lock_.lock();
   node::metrics().record_peer_frame(/*inbound=*/false);
-  co_return co_await write_frame(socket_, payload);
+  const auto by = std::chrono::steady_clock::now() + write_deadline(limits_, payload.size());
+  const auto error = co_await write_frame(socket_, payload, by);
+  // Part of the frame may be on the wire: nothing more can be said on this stream.
+  if (error == asio::error::timed_out) close();
+  co_return error;
 }
 
 asio::awaitable<boost::system::error_code> PeerStream::send(P2pMessage message) {
@@ -392,13 +398,16 @@ void attach_conduct(ConnectionGuard& guard, GossipOrigin id,
 }
 
 // The greeting is written while the chain lock is held, so the peer learns a height that no
-// block acceptance can overtake before the greeting is on the wire.
-asio::awaitable<bool> greet(asio::ip::tcp::socket& socket, PeerNode& node) {
+// block acceptance can overtake before the greeting is on the wire. It is the first frame on an
+// empty stream, so the write deadline only matters against a peer that takes nothing at all.
+asio::awaitable<bool> greet(asio::ip::tcp::socket& socket, PeerNode& node,
+                            const PeerLimits& limits) {
   PeerNode::ChainAction write_greeting =
-      [&socket](const ChainTip& tip) -> asio::awaitable<boost::system::error_code> {
+      [&socket, &limits](const ChainTip& tip) -> asio::awaitable<boost::system::error_code> {
     const std::string payload = write_message(Hello{tip.chain_id, tip.height, tip.tip_hash});
     node::metrics().record_peer_frame(/*inbound=*/false);
-    co_return co_await write_frame(socket, payload);
+    const auto by = std::chrono::steady_clock::now() + write_deadline(limits, payload.size());
+    co_return co_await write_frame(socket, payload, by);
   };
   const auto error = co_await node.with_chain_tip(std::move(write_greeting));
   co_return !error;
@@ -412,9 +421,9 @@ asio::awaitable<void> handle_peer_stream(asio::ip::tcp::socket socket, std::stri
   const auto opened = std::chrono::steady_clock::now();
   if (!guard.guards) guard.guards = default_guards();
   if (guard.conduct_key.empty()) guard.conduct_key = peer_label;
-  if (!co_await greet(socket, *node)) co_return;
+  if (!co_await greet(socket, *node, guard.guards->limits)) co_return;
   co_await node->mark_peer_connected(peer_label, true);
-  auto stream = std::make_shared<PeerStream>(std::move(socket));
+  auto stream = std::make_shared<PeerStream>(std::move(socket), guard.guards->limits);
   auto session = std::make_shared<PeerSession>(PeerSession{peer_label});
   session->id = next_connection_id.fetch_add(1);
   attach_conduct(guard, session->id, stream);

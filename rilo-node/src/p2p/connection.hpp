@@ -31,8 +31,9 @@ struct ConnectionGuard {
 // answer, and closes the stream, which ends the writer's next write; unreadable payloads are
 // skipped (and scored). The reader also ends when the first frame misses the first-frame
 // deadline, the peer stays quiet past the idle limit, a payload misses its deadline or finds
-// no room in the frame budget, or the peer's misbehaviour score reaches the ban score. Our
-// greeting is repeated every hello_repeat.
+// no room in the frame budget, or the peer's misbehaviour score reaches the ban score. A frame
+// the peer does not take within its write deadline closes the connection. Our greeting is
+// repeated every hello_repeat.
 boost::asio::awaitable<void> handle_peer_stream(boost::asio::ip::tcp::socket socket,
                                                 std::string peer_label,
                                                 std::shared_ptr<PeerNode> node,

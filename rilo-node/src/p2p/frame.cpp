@@ -25,7 +25,7 @@ constexpr std::chrono::milliseconds BUDGET_RETRY{20};
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 
 // Cancels the socket's pending operations when `when` passes before it is destroyed. The
-// timer runs on the socket's executor, so it never races the reads it guards.
+// timer runs on the socket's executor, so it never races the reads or writes it guards.
 class SocketDeadline {
  public:
   SocketDeadline(asio::ip::tcp::socket& socket, Clock::time_point when)
@@ -124,13 +124,16 @@ asio::awaitable<Result<std::string, FrameEnd>> read_frame(asio::ip::tcp::socket&
 }
 
 asio::awaitable<boost::system::error_code> write_frame(asio::ip::tcp::socket& stream,
-                                                       std::string_view payload) {
+                                                       std::string_view payload,
+                                                       Clock::time_point by) {
   if (payload.size() > std::numeric_limits<std::uint32_t>::max())
     co_return make_error_code(asio::error::message_size);
   const auto header = encode_frame_length(static_cast<std::uint32_t>(payload.size()));
   const std::array<asio::const_buffer, 2> pieces{asio::buffer(header),
                                                  asio::buffer(payload.data(), payload.size())};
+  SocketDeadline deadline(stream, by);
   auto [error, n] = co_await asio::async_write(stream, pieces, use_tuple);
+  if (deadline.expired()) co_return make_error_code(asio::error::timed_out);
   co_return error;
 }
 

@@ -6,8 +6,8 @@
 // End of stream or a read error while reading a frame also ends the reading side, and so
 // does a frame that misses its deadline or finds no room in the frame byte budget.
 //
-// write_frame writes the length and then the payload, each completely; it does not
-// check L against the readers' limit. Callers that share one stream between tasks hold
+// write_frame writes the length and then the payload, each completely, within its deadline;
+// it does not check L against the readers' limit. Callers that share one stream between tasks hold
 // the connection's write lock around write_frame so frames never interleave.
 #pragma once
 
@@ -57,8 +57,11 @@ boost::asio::awaitable<Result<std::string, FrameEnd>> read_frame(
     boost::asio::ip::tcp::socket& stream, FrameReadRules rules = {});
 
 // Writes one frame. A payload longer than 2^32 - 1 bytes cannot be framed and fails
-// with message_size without writing anything.
-boost::asio::awaitable<boost::system::error_code> write_frame(boost::asio::ip::tcp::socket& stream,
-                                                              std::string_view payload);
+// with message_size without writing anything. A frame not written in full by `by` fails with
+// timed_out; the socket's pending operations are cancelled and part of the frame may be on
+// the wire, so the connection is over.
+boost::asio::awaitable<boost::system::error_code> write_frame(
+    boost::asio::ip::tcp::socket& stream, std::string_view payload,
+    std::chrono::steady_clock::time_point by = std::chrono::steady_clock::time_point::max());
 
 }  // namespace rilo::p2p

@@ -1,6 +1,7 @@
-// The limits a node puts on its peers: how many may connect, how long a frame may take, how
-// many frame bytes may be in flight and when misbehaviour earns a temporary ban. Tests inject
-// short values; the node uses the defaults unless an option changes them.
+// The limits a node puts on its peers: how many may connect, how long a frame may take to
+// arrive or to be sent, how many frame bytes may be in flight and when misbehaviour earns a
+// temporary ban. Tests inject short values; the node uses the defaults unless an option
+// changes them.
 #pragma once
 
 #include <chrono>
@@ -22,6 +23,10 @@ struct PeerLimits {
   // A payload of L bytes must arrive within payload_base_deadline + L / payload_min_rate.
   std::chrono::milliseconds payload_base_deadline = std::chrono::seconds(10);
   std::size_t payload_min_rate = 64 * 1024;  // bytes per second
+  // A frame of L bytes we send must be taken by the peer within write_base_deadline +
+  // L / write_min_rate, so a peer that does not read cannot hold a connection and its answer.
+  std::chrono::milliseconds write_base_deadline = std::chrono::seconds(10);
+  std::size_t write_min_rate = 64 * 1024;  // bytes per second
   // Announced payload bytes being read at once, over all connections.
   std::size_t frame_bytes_in_flight = std::size_t{256} << 20;
   // A remote address whose score reaches ban_score is refused for ban_time; 0 never bans.
@@ -33,5 +38,7 @@ struct PeerLimits {
 
 // How long a payload of `length` bytes may take to arrive under `limits`.
 std::chrono::milliseconds payload_deadline(const PeerLimits& limits, std::uint32_t length);
+// How long a frame with a payload of `length` bytes may take to be written under `limits`.
+std::chrono::milliseconds write_deadline(const PeerLimits& limits, std::size_t length);
 
 }  // namespace rilo::p2p

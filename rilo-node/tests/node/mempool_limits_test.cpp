@@ -52,7 +52,7 @@ TEST(MempoolLimits, FullPoolEvictsTheLowestFeeAndRefusesLowerOnes) {
   EXPECT_EQ(limited.pending_hashes(),
             (std::vector<std::string>{testing::hash_of(high), testing::hash_of(mid),
                                       testing::hash_of(better)}));
-  auto refused = node.submit(payment(0, 4, 150'000'000));
+  auto refused = node.submit(payment(1, 1, 150'000'000));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "mempool full: fee not above the lowest kept (150000000 pulse)");
   EXPECT_EQ(node.pending().size(), 3u);
@@ -61,18 +61,41 @@ TEST(MempoolLimits, FullPoolEvictsTheLowestFeeAndRefusesLowerOnes) {
   EXPECT_TRUE(node.submit(low).ok());
 }
 
+// A sender's chain of pending transactions ends at its cap, and in a pool too small to hold
+// more than its own earlier ones (whose eviction would strand the newcomer).
 TEST(MempoolLimits, SenderMayChainOnlySoMany) {
-  NodeLimits limits;
-  limits.max_pending_per_sender = 2;
-  LimitedNode limited(limits);
-  auto& node = limited.node;
-  ASSERT_TRUE(node.submit(payment(1, 0, 100'000'000)).ok());
-  ASSERT_TRUE(node.submit(payment(1, 1, 100'000'000)).ok());
-  auto refused = node.submit(payment(1, 2, 100'000'000));
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(),
-            "too many pending transactions from " + test_key(1).address + " (limit 2)");
-  EXPECT_TRUE(node.submit(payment(2, 0, 100'000'000)).ok());  // others are not held back
+  struct Case {
+    const char* what;
+    std::size_t per_sender;
+    std::size_t pool;
+    u128 fee;
+    std::string refusal;
+    bool others_admitted;
+  };
+  const std::string sender = test_key(1).address;
+  const std::vector<Case> cases = {
+      {"the sender's cap", 2, 50'000, 100'000'000,
+       "too many pending transactions from " + sender + " (limit 2)", true},
+      {"a pool holding only its earlier ones", 64, 2, 900'000'000,
+       "mempool full: only earlier transactions of " + sender + " are pending", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    NodeLimits limits;
+    limits.max_pending_per_sender = c.per_sender;
+    limits.mempool_max_count = c.pool;
+    LimitedNode limited(limits);
+    auto& node = limited.node;
+    ASSERT_TRUE(node.submit(payment(1, 0, 100'000'000)).ok());
+    ASSERT_TRUE(node.submit(payment(1, 1, 100'000'000)).ok());
+    auto refused = node.submit(payment(1, 2, c.fee));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), c.refusal);
+    EXPECT_EQ(node.pending().size(), 2u);
+    if (c.others_admitted) {
+      EXPECT_TRUE(node.submit(payment(2, 0, 100'000'000)).ok());
+    }
+  }
 }
 
 TEST(MempoolLimits, OldTransactionsExpire) {
@@ -93,6 +116,84 @@ TEST(MempoolLimits, OldTransactionsExpire) {
   EXPECT_EQ(testing::hash_of(block->txs[0]), testing::hash_of(young));
   EXPECT_EQ(limited.pending_hashes(), std::vector<std::string>{testing::hash_of(young)});
   EXPECT_TRUE(node.submit(old).ok());  // forgotten, so it may come again
+}
+
+// A transaction evicted for a higher fee takes its sender's later ones along (they could never
+// be mined without it), and they count towards the room made; a newcomer never pushes out what
+// it builds on itself.
+TEST(MempoolLimits, EvictionTakesTheSendersLaterTransactionsAlong) {
+  constexpr u128 FEE = 100'000'000;
+  const auto first = payment(1, 0, FEE);
+  const auto second = payment(1, 1, 3 * FEE);
+  const auto other = payment(2, 0, 2 * FEE);
+  const auto better = payment(3, 0, 2 * FEE + 1);
+  const auto rich = payment(2, 0, 5 * FEE);
+  const auto also_rich = payment(3, 0, 5 * FEE);
+  const auto richer_second = payment(1, 1, 6 * FEE);
+  struct Case {
+    const char* what;
+    std::vector<wire::SignedTransaction> pool;
+    wire::SignedTransaction newcomer;
+    std::string refusal;  // empty: admitted
+    std::vector<wire::SignedTransaction> pending;
+  };
+  const std::vector<Case> cases = {
+      {"the lowest fee goes with its sender's later one",
+       {first, second, other},
+       better,
+       "",
+       {other, better}},
+      {"a newcomer's own earlier one is not its victim",
+       {first, rich, also_rich},
+       payment(1, 1, 2 * FEE),
+       "mempool full: fee not above the lowest kept (500000000 pulse)",
+       {first, rich, also_rich}},
+      {"room is made elsewhere",
+       {first, rich, also_rich},
+       richer_second,
+       "",
+       {first, rich, richer_second}},
+  };
+  NodeLimits limits;
+  limits.mempool_max_count = 3;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LimitedNode limited(limits);
+    auto& node = limited.node;
+    for (const auto& tx : c.pool) ASSERT_TRUE(node.submit(tx).ok());
+    auto admitted = node.submit(c.newcomer);
+    EXPECT_EQ(admitted.ok() ? "" : admitted.error(), c.refusal);
+    std::vector<std::string> expected;
+    for (const auto& tx : c.pending) expected.push_back(testing::hash_of(tx));
+    EXPECT_EQ(limited.pending_hashes(), expected);
+  }
+
+  // Evicted ones are forgotten, so the chain may come again, in order.
+  LimitedNode limited(limits);
+  auto& node = limited.node;
+  for (const auto& tx : {first, second, other, better}) ASSERT_TRUE(node.submit(tx).ok());
+  EXPECT_TRUE(node.submit(first).ok());
+  EXPECT_TRUE(node.submit(second).ok());
+  EXPECT_EQ(limited.pending_hashes(),
+            (std::vector<std::string>{testing::hash_of(better), testing::hash_of(first),
+                                      testing::hash_of(second)}));
+}
+
+// An expired transaction takes its sender's later ones along, however young they are.
+TEST(MempoolLimits, ExpiryTakesTheSendersLaterTransactionsAlong) {
+  NodeLimits limits;
+  limits.mempool_expiry_secs = 600;
+  LimitedNode limited(limits);
+  auto& node = limited.node;
+  ASSERT_TRUE(node.submit(payment(1, 0, 100'000'000)).ok());
+  limited.now = NOW + 500;
+  ASSERT_TRUE(node.submit(payment(1, 1, 100'000'000)).ok());
+  const auto young = payment(2, 0, 100'000'000);
+  ASSERT_TRUE(node.submit(young).ok());
+  limited.now = NOW + 600;
+  const auto block = node.run(node->block_template(test_key(0).address, limited.now));
+  ASSERT_TRUE(block.ok()) << block.error();
+  EXPECT_EQ(limited.pending_hashes(), std::vector<std::string>{testing::hash_of(young)});
 }
 
 TEST(MempoolLimits, OwnBlocksStayWithinTheByteBudget) {

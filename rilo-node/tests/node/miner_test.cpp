@@ -172,6 +172,42 @@ TEST(Miner, InvalidMinerAddressIsRefusedByAcceptance) {
             "address\n");
 }
 
+// While the store cannot write, failed cycles say so once and wait longer each time; once it
+// writes again the loop goes on from the same tip.
+TEST(Miner, AStoreThatCannotWriteIsReportedOnceAndRetriedLessOften) {
+  using std::chrono::milliseconds;
+  NodeFixture node;
+  const auto before = node.committed();
+  node.fail_store_writes_with("IO error: No space left on device");
+  std::ostringstream out, err;
+  const MinerSchedule schedule{milliseconds(1), milliseconds(20), milliseconds(80)};
+  const auto start = std::chrono::steady_clock::now();
+  node.run(run_miner_cycles(node.ptr(), schedule, node.rt.blocking_executor(), {out, err}, 4));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(20 + 40 + 80 + 80));
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(), "[miner] warning: IO error: No space left on device\n");
+  EXPECT_EQ(node.committed(), before);
+  EXPECT_TRUE(node.run(node->store_writes_failing()));
+
+  node.fail_store_writes_with(std::nullopt);
+  node.run(run_miner_cycles(node.ptr(), schedule, node.rt.blocking_executor(), {out, err}, 1));
+  EXPECT_EQ(out.str().rfind("[miner] mined block height=1 ", 0), 0u) << out.str();
+  EXPECT_EQ(node.committed().height, before.height + 1);
+  EXPECT_FALSE(node.run(node->store_writes_failing()));
+}
+
+TEST(Miner, StoreRetryWaitsDoubleUpToTheirCap) {
+  using std::chrono::seconds;
+  const MinerSchedule schedule{seconds(1), seconds(2), seconds(32)};
+  std::optional<std::chrono::steady_clock::duration> wait;
+  std::vector<std::chrono::steady_clock::duration> waits;
+  for (int i = 0; i < 7; ++i) waits.push_back(*(wait = store_retry_after(schedule, wait)));
+  EXPECT_EQ(waits, (std::vector<std::chrono::steady_clock::duration>{
+                       seconds(2), seconds(4), seconds(8), seconds(16), seconds(32), seconds(32),
+                       seconds(32)}));
+  EXPECT_EQ(store_retry_after({seconds(1), seconds(60), seconds(32)}, std::nullopt), seconds(32));
+}
+
 TEST(Miner, LoopLogsEachBlockAndKeepsThePace) {
   NodeFixture node(false);  // the first cycle mines this node's first block, at height 0
   std::ostringstream out, err;

@@ -224,9 +224,12 @@ TEST(ParallelVerification, AdmissionRefusalTextsAreUnchanged) {
          "fee 99999999 below BASE_TX_FEE_PULSE"},
         {bad_recipient, "crypto error: invalid rilo1 Bech32m address: invalid checksum"},
         {good[1], "ok " + hash_of(good[1])},
+        // Full: another sender's must pay more than the lowest kept; the same sender's next
+        // one finds only the earlier ones it builds on.
+        {signed_transfer(test_key(1), 0, test_key(0).address, 1),
+         "mempool full: fee not above the lowest kept (100000000 pulse)"},
         {signed_transfer(test_key(0), 2, to, 1),
-         "mempool full: fee not above the lowest kept "
-         "(100000000 pulse)"},
+         "mempool full: only earlier transactions of " + test_key(0).address + " are pending"},
     };
     for (const auto& [tx, expected] : cases) {
       const auto answer = node.submit(tx, false);

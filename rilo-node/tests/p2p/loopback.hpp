@@ -40,6 +40,17 @@ inline SocketPair connected_pair(asio::io_context& io) {
   return {std::move(a), std::move(b)};
 }
 
+// The smallest socket buffers the kernel allows on both ends, so that a side that stops
+// reading stalls the other's writes after a few KiB instead of megabytes.
+inline SocketPair stalling_pair(asio::io_context& io) {
+  SocketPair pair = connected_pair(io);
+  for (tcp::socket* s : {&pair.a, &pair.b}) {
+    s->set_option(asio::socket_base::send_buffer_size(4096));
+    s->set_option(asio::socket_base::receive_buffer_size(4096));
+  }
+  return pair;
+}
+
 // Runs `io` until `task` finishes (then stops it) or `limit` passes; returns the task's value,
 // or nothing when it did not finish in time. Other tasks on `io` are left suspended.
 template <typename T>

@@ -52,6 +52,16 @@ TEST(PayloadDeadline, GrowsWithTheAnnouncedLength) {
   EXPECT_EQ(payload_deadline(limits, MAX_FRAME_LEN), std::chrono::seconds(10 + 256));
 }
 
+TEST(WriteDeadline, GrowsWithThePayloadLength) {
+  PeerLimits limits;
+  EXPECT_EQ(write_deadline(limits, 1), std::chrono::seconds(10));
+  EXPECT_EQ(write_deadline(limits, 64 * 1024), std::chrono::seconds(11));
+  EXPECT_EQ(write_deadline(limits, MAX_FRAME_LEN), std::chrono::seconds(10 + 256));
+  limits.write_base_deadline = milliseconds(200);
+  limits.write_min_rate = 0;  // counts as one byte a second, never a division by zero
+  EXPECT_EQ(write_deadline(limits, 3), milliseconds(3200));
+}
+
 TEST(FrameBudget, ReservationsHoldBytesUntilTheyEnd) {
   FrameBudget budget(100);
   auto a = budget.try_reserve(60);
@@ -154,6 +164,39 @@ TEST(ReadFrame, AFrameWithinItsDeadlinesLeavesTheStreamAlone) {
   EXPECT_EQ(later->value(), "[]");
 }
 
+// Drains `socket` on its io_context until the stream ends; the bytes read.
+asio::awaitable<std::size_t> drain(tcp::socket& socket) {
+  std::vector<char> piece(64 * 1024);
+  std::size_t total = 0;
+  for (;;) {
+    auto [error, n] =
+        co_await socket.async_read_some(asio::buffer(piece), asio::as_tuple(asio::use_awaitable));
+    total += n;
+    if (error) co_return total;
+  }
+}
+
+// A frame the reader does not take in time fails at its deadline, and cancels the socket's
+// other operations; one the reader drains is written in full within the same deadline.
+TEST(WriteFrame, AFrameNotTakenInTimeFailsAtItsDeadline) {
+  const std::string payload(4 << 20, 'x');
+  for (const bool reader_drains : {false, true}) {
+    SCOPED_TRACE(reader_drains ? "the reader drains" : "the reader stalls");
+    asio::io_context io;
+    // Tiny buffers stall a writer at once, but slow a drained stream to a crawl.
+    auto pair = reader_drains ? connected_pair(io) : stalling_pair(io);
+    if (reader_drains) asio::co_spawn(io, drain(pair.b), asio::detached);
+    const auto by = Clock::now() + milliseconds(reader_drains ? 5000 : 200);
+    auto error = run_bounded(io, write_frame(pair.a, payload, by), milliseconds(8000));
+    ASSERT_TRUE(error) << "the write outlived its deadline";
+    if (reader_drains) {
+      EXPECT_FALSE(*error) << error->message();
+    } else {
+      EXPECT_EQ(*error, asio::error::timed_out);
+    }
+  }
+}
+
 // A connection held to short limits.
 struct GuardedConnection : ConnectionHarness {
   explicit GuardedConnection(const PeerLimits& limits) {
@@ -216,6 +259,60 @@ TEST(PeerConnection, RepeatsItsGreetingWithTheCurrentTip) {
     EXPECT_EQ(again->height, 7u);
     EXPECT_EQ(again->chain_id, TEST_CHAIN_ID);
   });
+}
+
+// A peer that greets, asks for blocks and then reads nothing: the "Blocks" answer stalls in the
+// socket buffers. At the write deadline the connection is closed and the peer counts as gone;
+// with the default base deadline (10 s) it is still open meanwhile.
+TEST(PeerConnection, APeerThatStopsReadingIsClosedAtTheWriteDeadline) {
+  struct Case {
+    const char* what;
+    milliseconds write_base_deadline;
+    bool closed;
+  };
+  const std::vector<Case> cases = {
+      {"short write deadline", milliseconds(200), true},
+      {"default write deadline", PeerLimits{}.write_base_deadline, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PeerLimits limits = quick_limits();
+    limits.first_frame_deadline = std::chrono::seconds(10);
+    limits.idle_limit = std::chrono::seconds(10);
+    limits.write_base_deadline = c.write_base_deadline;
+    limits.write_min_rate = 1 << 20;  // the answer (about 64 KiB) adds little to either
+    asio::io_context io;
+    auto node = std::make_shared<FakePeerNode>(TEST_CHAIN_ID);
+    node->fill_chain(MAX_BLOCKS_PER_ANSWER);
+    auto pair = stalling_pair(io);
+    bool returned = false;
+    asio::co_spawn(io,
+                   handle_peer_stream(std::move(pair.b), TEST_LABEL, node, node->subscribe_gossip(),
+                                      ConnectionGuard{make_peer_guards(limits), "10.0.0.1"}),
+                   [&](std::exception_ptr) { returned = true; });
+    std::string requests = write_message(hello_message(TEST_CHAIN_ID, 0, std::string(64, '0')));
+    requests = length_bytes(static_cast<std::uint32_t>(requests.size())) + requests;
+    for (int i = 0; i < 4; ++i) {
+      const std::string ask = write_message(get_blocks_message(0));
+      requests += length_bytes(static_cast<std::uint32_t>(ask.size())) + ask;
+    }
+    asio::write(pair.a, asio::buffer(requests));
+
+    const auto until = Clock::now() + milliseconds(c.closed ? 4000 : 1500);
+    while (!returned && Clock::now() < until) io.run_for(milliseconds(50));
+    EXPECT_EQ(returned, c.closed);
+    EXPECT_EQ(node->peers.empty(), c.closed);
+    if (c.closed) {
+      // Our end sees the stream end too (closed or reset, as the kernel chooses).
+      auto drained = run_bounded(io, drain(pair.a), milliseconds(3000));
+      EXPECT_TRUE(drained) << "the stream did not end";
+    }
+    pair.a.close();
+    node->gossip.close();
+    io.restart();
+    io.run_for(std::chrono::seconds(5));
+    EXPECT_TRUE(io.stopped()) << "tasks still running after the connection was closed";
+  }
 }
 
 // A listener held to `limits`, with a FakePeerNode, on one io_context run by the test thread;

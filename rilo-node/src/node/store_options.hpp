@@ -1,0 +1,11 @@
+#pragma once
+
+#include <rocksdb/options.h>
+
+namespace rilo::node {
+
+// The options the chain store is opened with, the first time and on every reopen: created
+// when missing, and without the library's own LOG file (quiet_store_log).
+rocksdb::Options store_options();
+
+}  // namespace rilo::node
