@@ -11,9 +11,9 @@
 #include "rilo/state/close_precheck.hpp"
 #include "rilo/state/hash_chain_verifier.hpp"
 #include "rilo/state/signature_verifier.hpp"
-#include "rilo/state/signer_check.hpp"
 #include "rilo/state/state_error.hpp"
 #include "rilo/state/state_journal.hpp"
+#include "rilo/state/tx_signer.hpp"
 #include "rilo/wire/hex.hpp"
 #include "rilo/wire/preimage.hpp"
 #include "rilo/wire/transaction.hpp"
@@ -68,59 +68,28 @@ Result<u128, StateError> checked_add(u128 a, u128 b) {
   return a + b;
 }
 
-// Steps 2 to 8 of every transaction (check_signer): the common checks after the chain id.
-Result<Verified, StateError> verify_signer(const SignedTransaction& tx,
+// Steps 1 to 8 of every transaction: everything that does not depend on the kind. Steps 2 to
+// 8 read only the transaction; a verifier may already know their outcome for it.
+Result<Verified, StateError> verify_common(const ChainState& state, const SignedTransaction& tx,
+                                           std::uint64_t height, std::uint64_t timestamp,
                                            const SignatureVerifier* verifier) {
-  Verified v;
-  RILO_ASSIGN_OR_RETURN(v.fee, wire::fee_pulse(tx));
-  if (v.fee < BASE_TX_FEE_PULSE) return make_err(StateError::fee_below_base(v.fee));
-  RILO_ASSIGN_OR_RETURN(const Bytes public_key, read_hex(tx.public_key_hex));
-  RILO_ASSIGN_OR_RETURN(const Bytes signature, read_hex(tx.signature_hex));
-  // The derivation of wire::signer_address, with its failures reported in this order.
-  auto signer = crypto::derive_address_from_pubkey(public_key);
-  if (!signer.ok()) return make_err(StateError::invalid_signer());
-  v.signer = std::move(signer).value();
-  RILO_ASSIGN_OR_RETURN(const Bytes message, wire::signing_preimage(tx));
-  if (!verify_with(verifier, message, signature, public_key)) {
-    return make_err(StateError::invalid_signature());
-  }
-  return v;
-}
-
-Checked expect_chain_id(const ChainState& state, const SignedTransaction& tx) {
   if (tx.chain_id != state.chain_id) {
     return make_err(StateError::wrong_chain_id(state.chain_id, tx.chain_id));
   }
-  return {};
-}
-
-Verified with_block(Verified v, const SignedTransaction& tx, std::uint64_t height,
-                    std::uint64_t timestamp) {
+  Verified v;
   v.nonce = tx.nonce;
   v.height = height;
   v.timestamp = timestamp;
-  return v;
-}
-
-// Steps 1 to 8 of every transaction: everything that does not depend on the kind.
-Result<Verified, StateError> verify_common(const ChainState& state, const SignedTransaction& tx,
-                                           std::uint64_t height, std::uint64_t timestamp,
-                                           const SignatureVerifier* verifier) {
-  RILO_TRY(expect_chain_id(state, tx));
-  RILO_ASSIGN_OR_RETURN(Verified v, verify_signer(tx, verifier));
-  return with_block(std::move(v), tx, height, timestamp);
-}
-
-// The same from steps 2 to 8 made ahead by check_signer.
-Result<Verified, StateError> verify_common(const ChainState& state, const SignedTransaction& tx,
-                                           std::uint64_t height, std::uint64_t timestamp,
-                                           const SignerCheck& checked) {
-  RILO_TRY(expect_chain_id(state, tx));
-  if (checked.refusal) return make_err(*checked.refusal);
-  Verified v;
-  v.signer = checked.signer;
+  const TxSigner* known = verifier != nullptr ? verifier->known_signer(tx) : nullptr;
+  if (known != nullptr) {
+    v.fee = known->fee;
+    v.signer = known->address;
+    return v;
+  }
+  RILO_ASSIGN_OR_RETURN(TxSigner checked, check_tx_signer(tx, verifier));
   v.fee = checked.fee;
-  return with_block(std::move(v), tx, height, timestamp);
+  v.signer = std::move(checked.address);
+  return v;
 }
 
 // The sender of a transfer or channel opening pays the fee plus `amount` and spends its nonce:
@@ -283,35 +252,16 @@ Checked apply_branch(StateJournal& j, const wire::TxPayload& payload, const Veri
       payload);
 }
 
-// The kind's branch and the fee's burned half, once the common checks passed.
-Applied apply_verified(StateJournal& j, const SignedTransaction& tx, const Verified& v,
-                       const HashChainVerifier* chains) {
-  RILO_TRY(apply_branch(j, tx.payload, v, chains));
-  const AppliedTxFees fees = split_fee(v.fee);
-  j.scalars().total_burned_pulse = saturating_add(j.state().total_burned_pulse, fees.burned_pulse);
-  return fees;
-}
-
 }  // namespace
-
-SignerCheck check_signer(const SignedTransaction& tx, const SignatureVerifier* verifier) {
-  auto verified = verify_signer(tx, verifier);
-  if (!verified.ok()) return SignerCheck{std::move(verified).error(), {}, 0};
-  return SignerCheck{std::nullopt, std::move(verified->signer), verified->fee};
-}
 
 Applied StateJournal::apply_tx(const SignedTransaction& tx, std::uint64_t height,
                                std::uint64_t timestamp, const SignatureVerifier* verifier,
                                const HashChainVerifier* chains) {
   RILO_ASSIGN_OR_RETURN(const Verified v, verify_common(state_, tx, height, timestamp, verifier));
-  return apply_verified(*this, tx, v, chains);
-}
-
-Applied StateJournal::apply_tx(const SignedTransaction& tx, std::uint64_t height,
-                               std::uint64_t timestamp, const SignerCheck& checked,
-                               const HashChainVerifier* chains) {
-  RILO_ASSIGN_OR_RETURN(const Verified v, verify_common(state_, tx, height, timestamp, checked));
-  return apply_verified(*this, tx, v, chains);
+  RILO_TRY(apply_branch(*this, tx.payload, v, chains));
+  const AppliedTxFees fees = split_fee(v.fee);
+  state_.total_burned_pulse = saturating_add(state_.total_burned_pulse, fees.burned_pulse);
+  return fees;
 }
 
 Applied ChainState::apply_tx(const SignedTransaction& tx, std::uint64_t height,
@@ -335,6 +285,24 @@ Result<ClosePrecheck, StateError> precheck_close(const ChainState& state,
   ClosePrecheck out{t.chain, std::nullopt};
   auto paid = settle(t, v.fee);
   if (!paid.ok()) out.refusal_if_chain_holds = std::move(paid).error();
+  return out;
+}
+
+Result<TxSigner, StateError> check_tx_signer(const SignedTransaction& tx,
+                                             const SignatureVerifier* verifier) {
+  TxSigner out;
+  RILO_ASSIGN_OR_RETURN(out.fee, wire::fee_pulse(tx));
+  if (out.fee < BASE_TX_FEE_PULSE) return make_err(StateError::fee_below_base(out.fee));
+  RILO_ASSIGN_OR_RETURN(const Bytes public_key, read_hex(tx.public_key_hex));
+  RILO_ASSIGN_OR_RETURN(const Bytes signature, read_hex(tx.signature_hex));
+  // The derivation of wire::signer_address, with its failures reported in this order.
+  auto signer = crypto::derive_address_from_pubkey(public_key);
+  if (!signer.ok()) return make_err(StateError::invalid_signer());
+  out.address = std::move(signer).value();
+  RILO_ASSIGN_OR_RETURN(const Bytes message, wire::signing_preimage(tx));
+  if (!verify_with(verifier, message, signature, public_key)) {
+    return make_err(StateError::invalid_signature());
+  }
   return out;
 }
 

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "channel_fixtures.hpp"
+#include "rilo/crypto/keys.hpp"
 #include "rilo/state/chain_state_json.hpp"
-#include "rilo/state/signer_check.hpp"
+#include "rilo/state/signature_verifier.hpp"
 #include "rilo/state/state_journal.hpp"
+#include "rilo/state/tx_signer.hpp"
 #include "rilo/testing/hash_chain.hpp"
 #include "rilo/testing/keys.hpp"
 #include "rilo/testing/transactions.hpp"
@@ -29,17 +31,7 @@ ChainState funded() {
   return s;
 }
 
-// apply_tx on a journal over `s` with the signer checks made ahead (signer_check.hpp), which
-// must answer exactly as apply_tx making them itself; committed when it applies.
-Result<AppliedTxFees, StateError> apply_checked_ahead(ChainState& s, const SignedTransaction& tx,
-                                                      std::uint64_t timestamp) {
-  StateJournal journal(s);
-  auto r = journal.apply_tx(tx, TX_HEIGHT, timestamp, check_signer(tx, nullptr));
-  if (r.ok()) journal.commit();
-  return r;
-}
-
-// Applies `tx` both ways, expects the refusal text and a state unchanged to the byte.
+// Applies `tx`, expects the refusal text and a state unchanged to the byte.
 void expect_refused(ChainState& s, const SignedTransaction& tx, const std::string& text,
                     std::uint64_t timestamp = TX_TIME) {
   const std::string before = to_json(s);
@@ -47,24 +39,12 @@ void expect_refused(ChainState& s, const SignedTransaction& tx, const std::strin
   ASSERT_FALSE(r.ok()) << text;
   EXPECT_EQ(r.error().display(), text);
   EXPECT_EQ(to_json(s), before) << text;
-  const auto ahead = apply_checked_ahead(s, tx, timestamp);
-  ASSERT_FALSE(ahead.ok()) << text;
-  EXPECT_EQ(ahead.error().display(), text);
-  EXPECT_EQ(to_json(s), before) << text;
 }
 
-// Applies `tx` both ways (on a copy for the second), expects the same fees and state.
 AppliedTxFees expect_applied(ChainState& s, const SignedTransaction& tx,
                              std::uint64_t timestamp = TX_TIME) {
-  ChainState copy = s;
-  const auto ahead = apply_checked_ahead(copy, tx, timestamp);
   auto r = s.apply_tx(tx, TX_HEIGHT, timestamp);
   EXPECT_TRUE(r.ok()) << r.error().display();
-  EXPECT_TRUE(ahead.ok()) << ahead.error().display();
-  if (r.ok() && ahead.ok()) {
-    EXPECT_EQ(*ahead, *r);
-  }
-  EXPECT_EQ(to_json(copy), to_json(s));
   return r.ok() ? *r : AppliedTxFees{};
 }
 
@@ -77,22 +57,29 @@ TEST(ApplyTx, CommonChecksInOrder) {
   std::get<wire::Transfer>(other_chain.payload).fee_pulse = "abc";
   expect_refused(s, other_chain, "wrong chain_id: expected 1, got 2");
 
+  // After the chain id, apply_tx and check_tx_signer refuse alike.
+  auto expect_refused_alike = [&s](const SignedTransaction& tx, const std::string& text) {
+    expect_refused(s, tx, text);
+    const auto checked = check_tx_signer(tx, nullptr);
+    ASSERT_FALSE(checked.ok()) << text;
+    EXPECT_EQ(checked.error().display(), text);
+  };
   SignedTransaction bad_fee = good;
   std::get<wire::Transfer>(bad_fee.payload).fee_pulse = "abc";
-  expect_refused(s, bad_fee,
-                 "wire error: invalid decimal u128 field: invalid digit found in string");
-  expect_refused(s,
-                 signed_transfer(test_key(1), TEST_CHAIN_ID, 0, test_address(2), RILO, 99'999'999),
-                 "fee 99999999 below BASE_TX_FEE_PULSE");
+  expect_refused_alike(bad_fee,
+                       "wire error: invalid decimal u128 field: invalid digit found in string");
+  expect_refused_alike(
+      signed_transfer(test_key(1), TEST_CHAIN_ID, 0, test_address(2), RILO, 99'999'999),
+      "fee 99999999 below BASE_TX_FEE_PULSE");
 
   SignedTransaction odd_key = good;
   odd_key.public_key_hex.pop_back();
   odd_key.signature_hex = "zz";  // the key is read first
-  expect_refused(s, odd_key, "wire error: invalid hex field: Odd number of digits");
+  expect_refused_alike(odd_key, "wire error: invalid hex field: Odd number of digits");
   SignedTransaction bad_signature_hex = good;
   bad_signature_hex.signature_hex = "0x0g";
-  expect_refused(s, bad_signature_hex,
-                 "wire error: invalid hex field: Invalid character 'g' at position 1");
+  expect_refused_alike(bad_signature_hex,
+                       "wire error: invalid hex field: Invalid character 'g' at position 1");
 
   for (int delta : {-2, 2}) {  // 1951 and 1953 bytes
     SignedTransaction wrong_length = good;
@@ -101,21 +88,21 @@ TEST(ApplyTx, CommonChecksInOrder) {
     } else {
       wrong_length.public_key_hex += "00";
     }
-    expect_refused(s, wrong_length, "invalid public key or signer address mismatch");
+    expect_refused_alike(wrong_length, "invalid public key or signer address mismatch");
   }
 
   // A recipient that is not an address fails while the preimage is built, before the signature.
   SignedTransaction bad_recipient = good;
   std::get<wire::Transfer>(bad_recipient.payload).recipient = test_address(2).substr(0, 62) + "q";
-  expect_refused(s, bad_recipient,
-                 "wire error: crypto error: invalid rilo1 Bech32m address: invalid checksum");
+  expect_refused_alike(bad_recipient,
+                       "wire error: crypto error: invalid rilo1 Bech32m address: invalid checksum");
 
   SignedTransaction forged = good;
   forged.signature_hex[10] = forged.signature_hex[10] == '0' ? '1' : '0';
-  expect_refused(s, forged, "invalid ML-DSA-65 signature");
+  expect_refused_alike(forged, "invalid ML-DSA-65 signature");
   SignedTransaction other_amount = good;  // the signature no longer covers the preimage
   std::get<wire::Transfer>(other_amount.payload).amount_pulse = "2";
-  expect_refused(s, other_amount, "invalid ML-DSA-65 signature");
+  expect_refused_alike(other_amount, "invalid ML-DSA-65 signature");
 
   // "0x" prefix and upper-case digits are accepted in the key and the signature.
   SignedTransaction prefixed = good;
@@ -123,6 +110,44 @@ TEST(ApplyTx, CommonChecksInOrder) {
   prefixed.public_key_hex = "0x" + prefixed.public_key_hex;
   prefixed.signature_hex = "0x" + prefixed.signature_hex;
   expect_applied(s, prefixed);
+  EXPECT_EQ(check_tx_signer(good, nullptr).value(), (TxSigner{BASE_TX_FEE_PULSE, test_address(1)}));
+}
+
+// A verifier that knows one transaction object's signer check.
+struct KnownSigner final : SignatureVerifier {
+  const SignedTransaction* tx = nullptr;
+  TxSigner signer;
+  bool verify(ByteView message, ByteView signature, ByteView public_key) const override {
+    return crypto::verify_signature(message, signature, public_key);
+  }
+  const TxSigner* known_signer(const SignedTransaction& t) const override {
+    return &t == tx ? &signer : nullptr;
+  }
+};
+
+// What a verifier knows for that very object is taken as it is (so a node must only hand over
+// check_tx_signer's own answers); a copy of the object is checked afresh.
+TEST(ApplyTx, AKnownSignerCheckIsTakenForThatObjectOnly) {
+  SignedTransaction forged = signed_transfer(test_key(1), TEST_CHAIN_ID, 0, test_address(2), RILO);
+  forged.signature_hex[10] = forged.signature_hex[10] == '0' ? '1' : '0';
+  KnownSigner verifier;
+  verifier.tx = &forged;
+  verifier.signer = {BASE_TX_FEE_PULSE, test_address(1)};
+
+  ChainState s = funded();
+  const SignedTransaction copy = forged;
+  const std::string before = to_json(s);
+  auto refused = s.apply_tx(copy, TX_HEIGHT, TX_TIME, &verifier);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().display(), "invalid ML-DSA-65 signature");
+  EXPECT_EQ(to_json(s), before);
+
+  auto taken = s.apply_tx(forged, TX_HEIGHT, TX_TIME, &verifier);
+  ASSERT_TRUE(taken.ok()) << taken.error().display();
+  EXPECT_EQ(s.get_nonce(test_address(1)), 1u);
+  // The chain id is still the state's to check.
+  forged.chain_id = TEST_CHAIN_ID + 1;
+  EXPECT_FALSE(s.apply_tx(forged, TX_HEIGHT, TX_TIME, &verifier).ok());
 }
 
 TEST(ApplyTx, TransferRulesAndFeeSplit) {

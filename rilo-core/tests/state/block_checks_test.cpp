@@ -171,6 +171,14 @@ TEST(TxRoot, BindsTheBodyToTheHeader) {
   for (const auto& c : cases) {
     const auto checked = check_tx_root(c.block);
     EXPECT_EQ(checked.ok() ? "" : checked.error().display(), c.refusal) << c.name;
+    // From hashes worked out before: the same answer wherever every hash can be computed.
+    std::vector<Hash32> hashes;
+    for (const auto& tx : c.block.txs) {
+      if (auto hash = wire::tx_hash(tx); hash.ok()) hashes.push_back(*hash);
+    }
+    if (hashes.size() != c.block.txs.size()) continue;
+    const auto from_hashes = check_tx_root(c.block, hashes);
+    EXPECT_EQ(from_hashes.ok() ? "" : from_hashes.error().display(), c.refusal) << c.name;
   }
 }
 

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "rilo/common/types.hpp"
 #include "rilo/state/block.hpp"
 #include "rilo/state/chain_state.hpp"
 
@@ -20,10 +22,11 @@ struct BlockPrecheckRefusal {
 };
 
 // Nothing when `block` may go on to apply_block on `parent` (whose next block has height
-// `expected_height`); else why not. Changes nothing.
+// `expected_height`); else why not. Changes nothing. `tx_hashes`, when given, are the hashes
+// of the block's transactions worked out before (state::check_tx_root's second form).
 std::optional<BlockPrecheckRefusal> precheck_block(const state::Block& block,
                                                    const state::ChainState& parent,
-                                                   std::uint64_t expected_height,
-                                                   std::uint64_t now);
+                                                   std::uint64_t expected_height, std::uint64_t now,
+                                                   const std::vector<Hash32>* tx_hashes = nullptr);
 
 }  // namespace rilo::node

@@ -39,10 +39,8 @@ bool replay(state::ChainState& trial, const std::vector<wire::SignedTransaction>
 Result<state::AppliedTxFees, state::StateError> apply_prepared(state::StateJournal& journal,
                                                                const AdmissionContext& ctx,
                                                                const PreparedTx& prepared) {
-  if (prepared.signer) {
-    return journal.apply_tx(prepared.tx, ctx.height, ctx.time, *prepared.signer, ctx.chains);
-  }
-  return journal.apply_tx(prepared.tx, ctx.height, ctx.time, ctx.signatures, ctx.chains);
+  const PreparedSigner signatures(prepared, ctx.signatures);
+  return journal.apply_tx(prepared.tx, ctx.height, ctx.time, &signatures, ctx.chains);
 }
 
 std::uint64_t saturating_increment(std::uint64_t n) {

@@ -82,7 +82,8 @@ class Mempool {
   Result<std::vector<std::string>, std::string> admit(const AdmissionContext& ctx,
                                                       wire::SignedTransaction tx);
   // The same for a transaction prepared before the lock (prepared_tx.hpp): its hash error
-  // first, then the same refusals; its signer checks, when made ahead, stand in for apply_tx's.
+  // first, then the same refusals; its signer, when checked ahead, stands in for apply_tx's
+  // checks.
   Result<std::vector<std::string>, std::string> admit(const AdmissionContext& ctx,
                                                       PreparedTx prepared);
 

@@ -282,8 +282,8 @@ void Node::forget(PersistentChain& store, const std::vector<std::string>& hashes
   for (const auto& hash : hashes) store.seen_tx_hashes().erase(hash);
 }
 
-asio::awaitable<void> Node::preverify_blocks(std::span<const state::Block> blocks) {
-  if (!parallel_verification_ || blocks.empty()) co_return;
+asio::awaitable<PreparedBlocks> Node::preverify_blocks(std::span<const state::Block> blocks) {
+  if (!parallel_verification_ || blocks.empty()) co_return PreparedBlocks(signatures_);
   std::uint64_t floor = 0;
   {
     auto chain = co_await locks_.chain();
@@ -296,27 +296,27 @@ asio::awaitable<void> Node::preverify_blocks(std::span<const state::Block> block
     if (!state::check_branch_headers(block.header.prev_hash, header).ok()) break;
     ++worth;
   }
-  co_await verifier_.preverify(blocks.first(worth), signatures_);
+  co_return co_await verifier_.prepare(blocks.first(worth), signatures_);
 }
 
 asio::awaitable<AcceptOutcome> Node::accept_block(state::Block block, BlockSource source,
                                                   GossipOrigin origin) {
-  co_await preverify_blocks(std::span(&block, 1));
-  auto outcome = co_await store_block(block, source);
+  const PreparedBlocks prepared = co_await preverify_blocks(std::span(&block, 1));
+  auto outcome = co_await store_block(block, source, prepared.block(0));
   if (stored(outcome) && relays(origin)) gossip_.send(OutboundGossip(std::move(block), origin));
   co_return outcome;
 }
 
 asio::awaitable<AcceptOutcome> Node::store_block(const state::Block& block, BlockSource source,
-                                                 bool settle) {
-  AcceptOutcome outcome = co_await apply_to_chain(block, settle);
+                                                 PreparedBlock prepared, bool settle) {
+  AcceptOutcome outcome = co_await apply_to_chain(block, prepared, settle);
   metrics().record_block(source, !outcome.ok()     ? BlockOutcome::Refused
                                  : stored(outcome) ? BlockOutcome::Accepted
                                                    : BlockOutcome::Ignored);
   if (!stored(outcome)) co_return outcome;
   search_interrupt_.tip_changed();
 
-  auto mined = tx_hashes_of(block);
+  auto mined = prepared.tx_hashes ? hex_names(*prepared.tx_hashes) : tx_hashes_of(block);
   if (!mined.empty()) {
     auto mempool = co_await locks_.mempool();
     mempool->remove_mined(mined);
@@ -324,7 +324,8 @@ asio::awaitable<AcceptOutcome> Node::store_block(const state::Block& block, Bloc
   co_return outcome;
 }
 
-asio::awaitable<AcceptOutcome> Node::apply_to_chain(const state::Block& block, bool settle) {
+asio::awaitable<AcceptOutcome> Node::apply_to_chain(const state::Block& block,
+                                                    PreparedBlock prepared, bool settle) {
   auto chain = co_await locks_.chain();
   PersistentChain& store = chain->store;
   const bool extends_tip =
@@ -334,25 +335,33 @@ asio::awaitable<AcceptOutcome> Node::apply_to_chain(const state::Block& block, b
   if (store.has_any_blocks() && block.header.height <= store.state().height)
     co_return Accepted{AcceptStatus::Ignored, {}};
   const std::uint64_t next_height = store.has_any_blocks() ? store.state().height + 1 : 0;
-  if (auto refused = precheck_block(block, store.state(), next_height, now())) {
+  if (auto refused = precheck_block(block, store.state(), next_height, now(), prepared.tx_hashes)) {
     co_return make_err(std::move(refused->text));
   }
   // The change is kept only once the block is stored, so a failed write leaves the
   // committed state as the store knows it.
-  auto saved = store.apply_and_save_block(block, &signatures_, &chains_);
+  auto saved = store.apply_and_save_block(block, prepared.signatures, &chains_, prepared.text);
   if (!saved.ok()) co_return make_err(std::move(saved).error());
   if (limits_.reorganise && store.state().height > limits_.max_reorg_depth)
     chain->branches.drop_at_or_below(store.state().height - limits_.max_reorg_depth - 1);
   co_return Accepted{AcceptStatus::Stored, {}};
 }
 
-BlockPrecheck Node::block_precheck() const {
-  return [this](const state::Block& block,
-                const state::ChainState& parent) -> std::optional<std::string> {
-    auto refused = precheck_block(block, parent, parent.expected_height(), now());
-    if (!refused) return std::nullopt;
-    return std::move(refused->text);
-  };
+BlockPrecheck Node::block_precheck(std::span<const state::Block> run,
+                                   const PreparedBlocks* prepared, std::size_t first) const {
+  return
+      [this, run, prepared, first](const state::Block& block,
+                                   const state::ChainState& parent) -> std::optional<std::string> {
+        const std::vector<Hash32>* hashes = nullptr;
+        // A block of the run is found by where it lies in it.
+        const std::less<const state::Block*> before;
+        if (prepared != nullptr && !run.empty() && !before(&block, run.data()) &&
+            before(&block, run.data() + run.size()))
+          hashes = prepared->hashes(first + static_cast<std::size_t>(&block - run.data()));
+        auto refused = precheck_block(block, parent, parent.expected_height(), now(), hashes);
+        if (!refused) return std::nullopt;
+        return std::move(refused->text);
+      };
 }
 
 asio::awaitable<AcceptRun> Node::accept_blocks(std::vector<state::Block> blocks,
@@ -360,7 +369,7 @@ asio::awaitable<AcceptRun> Node::accept_blocks(std::vector<state::Block> blocks,
   std::stable_sort(blocks.begin(), blocks.end(), [](const state::Block& a, const state::Block& b) {
     return a.header.height < b.header.height;
   });
-  co_await preverify_blocks(blocks);
+  const PreparedBlocks prepared = co_await preverify_blocks(blocks);
   AcceptRun run;
   std::optional<state::Block> newest_stored;
   auto note_stored = [&](const state::Block& block) {
@@ -379,7 +388,7 @@ asio::awaitable<AcceptRun> Node::accept_blocks(std::vector<state::Block> blocks,
     const state::Block& block = blocks[i];
     if (unsettled && block.header.prev_hash != blocks[*unsettled].hash) co_await settle();
     const std::span<const state::Block> rest(blocks.data() + i, blocks.size() - i);
-    const std::size_t linked = co_await store_linked_run(rest);
+    const std::size_t linked = co_await store_linked_run(rest, prepared, i);
     if (linked != 0) {
       run.stored += linked;
       newest_stored = blocks[i + linked - 1];
@@ -390,7 +399,8 @@ asio::awaitable<AcceptRun> Node::accept_blocks(std::vector<state::Block> blocks,
     const bool child_follows = i + 1 < blocks.size() &&
                                blocks[i + 1].header.prev_hash == block.hash &&
                                blocks[i + 1].header.height == block.header.height + 1;
-    auto outcome = co_await store_block(block, BlockSource::Peer, !child_follows);
+    auto outcome =
+        co_await store_block(block, BlockSource::Peer, prepared.block(i), !child_follows);
     if (outcome.ok() && outcome->status == AcceptStatus::UnknownParent && !run.unknown_parent) {
       run.unknown_parent = true;
       run.first_unknown_height = block.header.height;
@@ -417,7 +427,9 @@ asio::awaitable<AcceptRun> Node::accept_blocks(std::vector<state::Block> blocks,
   co_return run;
 }
 
-asio::awaitable<std::size_t> Node::store_linked_run(std::span<const state::Block> blocks) {
+asio::awaitable<std::size_t> Node::store_linked_run(std::span<const state::Block> blocks,
+                                                    const PreparedBlocks& prepared,
+                                                    std::size_t first) {
   std::set<std::string, std::less<>> mined;
   std::size_t connected = 0;
   {
@@ -435,14 +447,17 @@ asio::awaitable<std::size_t> Node::store_linked_run(std::span<const state::Block
     }
     // A lone block goes the way of a single one, with its own texts.
     if (linked < 2) co_return 0;
-    auto switched =
-        store.switch_chain(store.state().expected_height(), blocks.first(linked),
-                           /*keep_valid_prefix=*/true, block_precheck(), &signatures_, &chains_);
+    const std::vector<const BlockText*> texts = prepared.texts_from(first, linked);
+    auto switched = store.switch_chain(store.state().expected_height(), blocks.first(linked),
+                                       /*keep_valid_prefix=*/true,
+                                       block_precheck(blocks.first(linked), &prepared, first),
+                                       &prepared.signatures, &chains_, texts);
     if (!switched.ok()) co_return 0;  // the first is refused: offered alone, it says why
     connected = static_cast<std::size_t>(switched->connected);
     for (std::size_t k = 0; k < connected; ++k) {
       metrics().record_block(BlockSource::Peer, BlockOutcome::Accepted);
-      mined.merge(tx_hashes_of(blocks[k]));
+      const auto* hashes = prepared.hashes(first + k);
+      mined.merge(hashes ? hex_names(*hashes) : tx_hashes_of(blocks[k]));
     }
     if (limits_.reorganise && store.state().height > limits_.max_reorg_depth)
       chain->branches.drop_at_or_below(store.state().height - limits_.max_reorg_depth - 1);

@@ -303,11 +303,14 @@ class Node {
   // meets their own difficulty, itself at least 1/PREVERIFY_DIFFICULTY_SHARE of ours; the
   // rest are checked under the lock as before, so a block that cost its sender nothing buys
   // no frame's worth of signature checks.
-  boost::asio::awaitable<void> preverify_blocks(std::span<const state::Block> blocks);
+  // Their signers and stored texts are made there too (prepared_blocks.hpp); nothing is
+  // prepared with parallel verification off.
+  boost::asio::awaitable<PreparedBlocks> preverify_blocks(std::span<const state::Block> blocks);
   boost::asio::awaitable<AcceptOutcome> store_block(const state::Block& block, BlockSource source,
-                                                    bool settle = true);
+                                                    PreparedBlock prepared, bool settle = true);
   // The chain half of store_block: what became of the block, or the refusal text.
-  boost::asio::awaitable<AcceptOutcome> apply_to_chain(const state::Block& block, bool settle);
+  boost::asio::awaitable<AcceptOutcome> apply_to_chain(const state::Block& block,
+                                                       PreparedBlock prepared, bool settle);
   // A block that does not extend the tip (branches on, chain lock held): ignored when known,
   // kept as a side-branch block once its header checks pass (then, with `settle`, its branch
   // weighed by settle_branch), or UnknownParent.
@@ -332,9 +335,15 @@ class Node {
   // Stores the blocks at the front of `blocks` that extend the tip one after another, at least
   // two of them, in one synced batch (those before a refused one); how many. 0 when fewer
   // than two link or the first is refused: the caller then offers the first on its own.
-  boost::asio::awaitable<std::size_t> store_linked_run(std::span<const state::Block> blocks);
-  // The node's prechecks of a block on its parent's state (tx_root, timestamp).
-  BlockPrecheck block_precheck() const;
+  // `prepared` holds what was made ahead for the blocks from `first` on.
+  boost::asio::awaitable<std::size_t> store_linked_run(std::span<const state::Block> blocks,
+                                                       const PreparedBlocks& prepared,
+                                                       std::size_t first);
+  // The node's prechecks of a block on its parent's state (tx_root, timestamp). The blocks of
+  // `run` (the blocks from `first` on of what `prepared` was made for) use its hashes.
+  BlockPrecheck block_precheck(std::span<const state::Block> run = {},
+                               const PreparedBlocks* prepared = nullptr,
+                               std::size_t first = 0) const;
   std::uint64_t now() const { return clock_(); }
   // Whether an item arriving from `origin` may go on the gossip channel: the node's own
   // always, a peer's only while limits().relay is on.

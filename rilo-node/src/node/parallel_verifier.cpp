@@ -9,11 +9,14 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <functional>
 #include <memory>
 #include <thread>
 
+#include "rilo/state/tx_signer.hpp"
 #include "rilo/wire/hex.hpp"
 #include "rilo/wire/preimage.hpp"
+#include "rilo/wire/transaction_json.hpp"
 
 namespace rilo::node {
 
@@ -21,10 +24,11 @@ namespace asio = boost::asio;
 
 namespace {
 
-// One preverify call: the transactions, handed out one at a time to whichever worker asks.
+// One call's work: items 0 .. count-1, handed out one at a time to whichever worker asks;
+// `work` answers false for an item whose check failed.
 struct Batch {
-  std::vector<const wire::SignedTransaction*> txs;
-  SignatureCache* cache = nullptr;
+  std::size_t count = 0;
+  std::function<bool(std::size_t)> work;
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
   std::atomic<std::size_t> running{0};
@@ -44,9 +48,8 @@ bool verify_into_cache(const wire::SignedTransaction& tx, SignatureCache& cache)
 void drain(Batch& batch) {
   while (!batch.failed.load(std::memory_order_relaxed)) {
     const std::size_t i = batch.next.fetch_add(1, std::memory_order_relaxed);
-    if (i >= batch.txs.size()) return;
-    if (!verify_into_cache(*batch.txs[i], *batch.cache))
-      batch.failed.store(true, std::memory_order_relaxed);
+    if (i >= batch.count) return;
+    if (!batch.work(i)) batch.failed.store(true, std::memory_order_relaxed);
   }
 }
 
@@ -61,7 +64,7 @@ struct Completion {
 
 asio::awaitable<void> run_batch(asio::thread_pool& pool, std::size_t threads,
                                 std::shared_ptr<Batch> batch) {
-  const std::size_t workers = std::min(threads, batch->txs.size());
+  const std::size_t workers = std::min(threads, batch->count);
   if (workers == 0) co_return;
   batch->running.store(workers);
   auto initiation = [&pool, workers, batch](auto handler) {
@@ -134,9 +137,75 @@ asio::awaitable<void> ParallelVerifier::verify_all(std::vector<const wire::Signe
   // A disabled cache would forget every answer: the work would only be done twice.
   if (txs.empty() || !cache.enabled()) co_return;
   auto batch = std::make_shared<Batch>();
-  batch->cache = &cache;
-  batch->txs = std::move(txs);
+  batch->count = txs.size();
+  batch->work = [txs = std::move(txs), &cache](std::size_t i) {
+    return verify_into_cache(*txs[i], cache);
+  };
   co_await run_batch(pool(), threads_, std::move(batch));
+}
+
+namespace {
+
+// One transaction's share of prepare: its signer check and its text, each in its own slot.
+struct TxWork {
+  const wire::SignedTransaction* tx = nullptr;
+  std::optional<state::TxSigner> signer;
+  wire::SignedTransaction checked;  // *tx as it was checked
+  std::optional<Hash32> hash;
+  std::string text;
+};
+
+// Checks and serialises `work`; false when the check refuses it (apply_tx will, in its words).
+bool prepare_one(TxWork& work, SignatureCache& cache) {
+  try {
+    auto signer = state::check_tx_signer(*work.tx, &cache);
+    if (!signer.ok()) return false;
+    work.checked = *work.tx;
+    work.signer = std::move(signer).value();
+    auto hash = wire::tx_hash(*work.tx);  // its preimage was built just now: it is there
+    if (hash.ok()) work.hash = *hash;
+    work.text = wire::to_json(*work.tx);
+    return true;
+  } catch (...) {
+    return true;  // out of memory, say: the slot stays empty and the lock does the work
+  }
+}
+
+}  // namespace
+
+asio::awaitable<PreparedBlocks> ParallelVerifier::prepare(std::span<const state::Block> blocks,
+                                                          SignatureCache& cache) {
+  auto work = std::make_shared<std::vector<TxWork>>();
+  for (const auto& block : blocks)
+    for (const auto& tx : block.txs)
+      work->push_back(TxWork{&tx, std::nullopt, {}, std::nullopt, {}});
+  if (!work->empty()) {
+    auto batch = std::make_shared<Batch>();
+    batch->count = work->size();
+    batch->work = [work, &cache](std::size_t i) { return prepare_one((*work)[i], cache); };
+    co_await run_batch(pool(), threads_, std::move(batch));
+  }
+  PreparedBlocks prepared(cache);
+  prepared.texts.reserve(blocks.size());
+  prepared.tx_hashes.reserve(blocks.size());
+  std::size_t next = 0;
+  for (const auto& block : blocks) {
+    std::vector<std::string> texts;
+    texts.reserve(block.txs.size());
+    std::optional<std::vector<Hash32>> hashes(std::in_place);
+    hashes->reserve(block.txs.size());
+    for (std::size_t k = 0; k < block.txs.size(); ++k, ++next) {
+      TxWork& slot = (*work)[next];
+      if (slot.signer)
+        prepared.signatures.add(*slot.tx, std::move(slot.checked), std::move(*slot.signer));
+      texts.push_back(std::move(slot.text));
+      if (!slot.hash) hashes.reset();
+      if (hashes) hashes->push_back(*slot.hash);
+    }
+    prepared.texts.push_back(BlockText::from(block, std::move(texts)));
+    prepared.tx_hashes.push_back(std::move(hashes));
+  }
+  co_return prepared;
 }
 
 }  // namespace rilo::node

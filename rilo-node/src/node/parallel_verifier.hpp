@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "node/prepared_blocks.hpp"
 #include "node/signature_cache.hpp"
 #include "rilo/common/types.hpp"
 #include "rilo/state/block.hpp"
@@ -50,6 +51,13 @@ class ParallelVerifier {
   // The same for every transaction of `blocks`, in block order.
   boost::asio::awaitable<void> preverify(std::span<const state::Block> blocks,
                                          SignatureCache& cache);
+  // For every transaction of `blocks`, on the workers: state::check_tx_signer (signatures
+  // through `cache`, the good ones entered in it) and its compact JSON; then, back on the
+  // caller's executor, the signers that passed and the texts of the blocks whose every
+  // transaction passed. Stops handing out work after the first transaction that fails its
+  // check. `blocks` and `cache` must outlive the result.
+  boost::asio::awaitable<PreparedBlocks> prepare(std::span<const state::Block> blocks,
+                                                 SignatureCache& cache);
 
   std::size_t threads() const { return threads_; }
 

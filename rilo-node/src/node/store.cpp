@@ -40,13 +40,47 @@ Result<std::optional<std::string>, std::string> KvStore::get(std::string_view ke
   return std::optional<std::string>{std::move(value)};
 }
 
+namespace {
+
+// The bytes a batch of these entries takes, so that it is allocated once: large blocks would
+// otherwise be copied again at every doubling of the batch.
+std::size_t batch_bytes(const std::vector<KvStore::Entry>& entries,
+                        const std::vector<std::string>& erased,
+                        const std::vector<KvStore::PiecedEntry>& pieced) {
+  constexpr std::size_t HEADER = 12, RECORD = 1 + 2 * 5;  // count and sequence; tag, lengths
+  std::size_t total = HEADER;
+  for (const auto& [key, pieces] : pieced) {
+    total += RECORD + key.size();
+    for (const auto piece : pieces) total += piece.size();
+  }
+  for (const auto& [key, value] : entries) total += RECORD + key.size() + value.size();
+  for (const auto& key : erased) total += RECORD + key.size();
+  return total;
+}
+
+rocksdb::Status put_pieces(rocksdb::WriteBatch& batch, const KvStore::PiecedEntry& entry) {
+  std::vector<rocksdb::Slice> parts;
+  parts.reserve(entry.pieces.size());
+  for (const auto piece : entry.pieces) parts.emplace_back(piece.data(), piece.size());
+  const rocksdb::Slice key(entry.key);
+  return batch.Put(rocksdb::SliceParts(&key, 1),
+                   rocksdb::SliceParts(parts.data(), static_cast<int>(parts.size())));
+}
+
+}  // namespace
+
 Result<void, std::string> KvStore::write_synced(const std::vector<Entry>& entries,
-                                                const std::vector<std::string>& erased) {
+                                                const std::vector<std::string>& erased,
+                                                const std::vector<PiecedEntry>& pieced) {
   if (write_fault_) {
     note_write_failed(*write_fault_);
     return make_err(*write_fault_);
   }
-  rocksdb::WriteBatch batch;
+  rocksdb::WriteBatch& batch = empty_batch(batch_bytes(entries, erased, pieced));
+  for (const auto& entry : pieced) {
+    rocksdb::Status status = put_pieces(batch, entry);
+    if (!status.ok()) return make_err(status.ToString());
+  }
   for (const auto& [key, value] : entries) {
     rocksdb::Status status = batch.Put(key, value);
     if (!status.ok()) return make_err(status.ToString());
@@ -63,12 +97,27 @@ Result<void, std::string> KvStore::write_synced(const std::vector<Entry>& entrie
   rocksdb::WriteOptions options;
   options.sync = true;  // durable before we report success
   rocksdb::Status status = db_->Write(options, &batch);
+  if (batch_capacity_ == 0) batch_.reset();  // too large to keep
   if (!status.ok()) {
     note_write_failed(status.ToString());
     return make_err(status.ToString());
   }
   ++batches_written_;
   return {};
+}
+
+rocksdb::WriteBatch& KvStore::empty_batch(std::size_t bytes) {
+  // Kept up to this size; a larger batch (a long run of big blocks) is given back after use.
+  constexpr std::size_t KEPT_BATCH_BYTES = std::size_t{64} << 20;
+  if (batch_ && bytes <= batch_capacity_) {
+    batch_->Clear();  // keeps its memory
+    return *batch_;
+  }
+  // Room to grow: the snapshot and the blocks after this one are seldom exactly as large.
+  const std::size_t capacity = bytes + bytes / 4;
+  batch_ = std::make_unique<rocksdb::WriteBatch>(capacity);
+  batch_capacity_ = capacity <= KEPT_BATCH_BYTES ? capacity : 0;
+  return *batch_;
 }
 
 std::vector<std::string> KvStore::keys() const {
@@ -142,9 +191,9 @@ Result<void, std::string> PersistentChain::save_block_and_state(const state::Blo
 
 Result<void, std::string> PersistentChain::apply_and_save_block(
     const state::Block& block, const state::SignatureVerifier* verifier,
-    const state::HashChainVerifier* chains) {
+    const state::HashChainVerifier* chains, const BlockText* text) {
   auto switched = switch_chain(state_.expected_height(), std::span(&block, 1), false, nullptr,
-                               verifier, chains);
+                               verifier, chains, std::span(&text, 1));
   if (!switched.ok()) return make_err(std::move(switched).error());
   return {};
 }
@@ -175,7 +224,7 @@ Result<state::BlockUndo, std::string> apply_with_undo(state::ChainState& state,
 Result<ChainSwitch, std::string> PersistentChain::switch_chain(
     std::uint64_t kept, std::span<const state::Block> blocks, bool keep_valid_prefix,
     const BlockPrecheck& precheck, const state::SignatureVerifier* verifier,
-    const state::HashChainVerifier* chains) {
+    const state::HashChainVerifier* chains, std::span<const BlockText* const> texts) {
   const std::optional<std::uint64_t> old_top =
       has_any_blocks() ? std::optional(state_.height) : std::nullopt;
   ChainSwitch change;
@@ -197,8 +246,8 @@ Result<ChainSwitch, std::string> PersistentChain::switch_chain(
     }
     undos.push_back(std::move(undo).value());
   }
-  auto written =
-      write_switch(kept, blocks.first(undos.size()), undos, old_top, change.disconnected, state_);
+  auto written = write_switch(kept, blocks.first(undos.size()), undos, old_top, change.disconnected,
+                              state_, texts);
   if (!written.ok()) {
     rewind(change.disconnected, undos, verifier, chains);
     return make_err(std::move(written).error());
@@ -253,12 +302,20 @@ Result<void, std::string> PersistentChain::write_switch(std::uint64_t first,
                                                         std::span<const state::BlockUndo> undos,
                                                         std::optional<std::uint64_t> old_top,
                                                         std::span<const state::Block> replaced,
-                                                        const state::ChainState& state_after) {
+                                                        const state::ChainState& state_after,
+                                                        std::span<const BlockText* const> texts) {
   parsed_.forget_from(first);
+  // Texts made ahead are used as they are; the others are made here and live until the write.
+  std::vector<BlockText> made;
+  made.reserve(blocks.size());
+  std::vector<KvStore::PiecedEntry> block_entries;
+  block_entries.reserve(blocks.size());
   std::vector<KvStore::Entry> entries;
-  entries.reserve(2 * blocks.size() + 1);
+  entries.reserve(blocks.size() + 1);
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    entries.emplace_back(block_key(first + i), state::to_json(blocks[i]));
+    const BlockText* text = i < texts.size() ? texts[i] : nullptr;
+    if (text == nullptr) text = &made.emplace_back(BlockText::of(blocks[i]));
+    block_entries.push_back({block_key(first + i), text->pieces()});
     entries.emplace_back(undo_key(first + i), state::to_json(undos[i]));
   }
   entries.emplace_back(std::string(STATE_KEY), state::to_json(state_after));
@@ -277,15 +334,14 @@ Result<void, std::string> PersistentChain::write_switch(std::uint64_t first,
     const std::uint64_t moved = std::min<std::uint64_t>(boundary, blocks.size() + 1);
     for (std::uint64_t h = boundary - moved; h < boundary; ++h) erased.push_back(undo_key(h));
   }
-  return write_indexed(std::move(entries), std::move(erased), first, replaced, blocks, new_count);
+  return write_indexed(std::move(block_entries), std::move(entries), std::move(erased), first,
+                       replaced, blocks, new_count);
 }
 
-Result<void, std::string> PersistentChain::write_indexed(std::vector<KvStore::Entry> entries,
-                                                         std::vector<std::string> erased,
-                                                         std::uint64_t first,
-                                                         std::span<const state::Block> replaced,
-                                                         std::span<const state::Block> written,
-                                                         std::uint64_t new_count) {
+Result<void, std::string> PersistentChain::write_indexed(
+    std::vector<KvStore::PiecedEntry> pieced, std::vector<KvStore::Entry> entries,
+    std::vector<std::string> erased, std::uint64_t first, std::span<const state::Block> replaced,
+    std::span<const state::Block> written, std::uint64_t new_count) {
   IndexBatch batch = plan_index_batch(indexed_count_, first, replaced, written, new_count,
                                       [this](std::uint64_t height) { return read_block(height); });
   for (auto& key : batch.added) entries.emplace_back(std::move(key), std::string());
@@ -293,7 +349,7 @@ Result<void, std::string> PersistentChain::write_indexed(std::vector<KvStore::En
     entries.emplace_back(std::string(INDEXED_KEY), indexed_count_value(*batch.indexed_count));
   erased.insert(erased.end(), std::make_move_iterator(batch.erased.begin()),
                 std::make_move_iterator(batch.erased.end()));
-  auto stored = db_.write_synced(entries, erased);
+  auto stored = db_.write_synced(entries, erased, pieced);
   if (stored.ok() && batch.indexed_count) indexed_count_ = *batch.indexed_count;
   return stored;
 }
@@ -343,7 +399,8 @@ Result<void, std::string> PersistentChain::write_block_and_state(
     if (auto old = read_block(height)) replaced.push_back(std::move(*old));
   }
   // One batch, synced: the snapshot can never be durable without its block.
-  return write_indexed({{block_key(height), state::to_json(block)},
+  return write_indexed({},
+                       {{block_key(height), state::to_json(block)},
                         {std::string(STATE_KEY), state::to_json(state_after)}},
                        {}, height, replaced, std::span(&block, 1), state_after.height + 1);
 }

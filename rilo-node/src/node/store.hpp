@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "node/block_text.hpp"
 #include "node/parsed_block_cache.hpp"
 #include "rilo/common/result.hpp"
 #include "rilo/common/types.hpp"
@@ -25,7 +26,8 @@
 
 namespace rocksdb {
 class DB;
-}
+class WriteBatch;
+}  // namespace rocksdb
 
 namespace rilo::node {
 
@@ -35,6 +37,11 @@ inline constexpr std::string_view STORE_NAME = "rocksdb";
 class KvStore {
  public:
   using Entry = std::pair<std::string, std::string>;
+  // A value given in pieces: their concatenation is what is stored under `key`.
+  struct PiecedEntry {
+    std::string key;
+    std::vector<std::string_view> pieces;
+  };
 
   // Opens (creating when missing) the store in `directory`. Error: the store's description.
   static Result<KvStore, std::string> open(const std::string& directory);
@@ -45,13 +52,14 @@ class KvStore {
 
   // The value under `key`, nothing when absent, or the store's error description.
   Result<std::optional<std::string>, std::string> get(std::string_view key) const;
-  // Applies all entries, then deletes `erased`, as one batch and returns only once the log
-  // holding them is on disk: after a crash either all of it is there or none is. A failed
+  // Applies `pieced`, then `entries`, then deletes `erased`, as one batch and returns only once
+  // the log holding them is on disk: after a crash either all of it is there or none is. A failed
   // write (a full disk, say) leaves the library's handle unable to write again, so the next
   // write first reopens the store, once the disk has room for that; until it can, writes fail
   // with the failed write's text. Reads keep working throughout.
   Result<void, std::string> write_synced(const std::vector<Entry>& entries,
-                                         const std::vector<std::string>& erased = {});
+                                         const std::vector<std::string>& erased = {},
+                                         const std::vector<PiecedEntry>& pieced = {});
   // Whether the last write failed and the store has not taken a write since.
   bool writes_failing() const { return writes_failing_; }
   // How many batches write_synced has written since open (diagnostics and tests).
@@ -76,8 +84,14 @@ class KvStore {
   // failed write's text and the handle unchanged, while the disk has no room for it.
   Result<void, std::string> reopen_for_writes(std::size_t batch_bytes);
 
+  // The batch for `bytes`, empty; the last one is kept, so that a block's megabytes land in
+  // memory already mapped instead of in fresh pages at every write.
+  rocksdb::WriteBatch& empty_batch(std::size_t bytes);
+
   std::unique_ptr<rocksdb::DB> db_;
   std::string directory_;
+  std::unique_ptr<rocksdb::WriteBatch> batch_;
+  std::size_t batch_capacity_ = 0;
   std::optional<std::string> write_fault_;
   std::uint64_t batches_written_ = 0;
   bool writes_failing_ = false;
@@ -148,9 +162,11 @@ class PersistentChain {
                                                  state::ChainState state_after);
   // Applies the block to the committed state and saves both as save_block_and_state does;
   // "block apply failed: {error}" or the store's text, the state unchanged, on failure.
+  // `text`, when given, is the block's stored text made ahead (BlockText of this block).
   Result<void, std::string> apply_and_save_block(const state::Block& block,
                                                  const state::SignatureVerifier* verifier,
-                                                 const state::HashChainVerifier* chains = nullptr);
+                                                 const state::HashChainVerifier* chains = nullptr,
+                                                 const BlockText* text = nullptr);
 
   // Replaces the main chain above its first `kept` blocks (0: all of them, genesis included)
   // with `blocks`, ascending from height `kept`: each is prechecked and applied on the state of
@@ -162,13 +178,12 @@ class PersistentChain {
   // otherwise, and when the first block is refused or the write fails, nothing changes and
   // the text is returned ("block apply failed: {error}", the precheck's or the store's).
   // Where an undo record below the tip is missing the fork state is rebuilt by replaying the
-  // stored blocks from genesis.
-  Result<ChainSwitch, std::string> switch_chain(std::uint64_t kept,
-                                                std::span<const state::Block> blocks,
-                                                bool keep_valid_prefix,
-                                                const BlockPrecheck& precheck,
-                                                const state::SignatureVerifier* verifier,
-                                                const state::HashChainVerifier* chains);
+  // stored blocks from genesis. `texts[i]`, where given, is blocks[i]'s stored text made ahead;
+  // the others are serialised here.
+  Result<ChainSwitch, std::string> switch_chain(
+      std::uint64_t kept, std::span<const state::Block> blocks, bool keep_valid_prefix,
+      const BlockPrecheck& precheck, const state::SignatureVerifier* verifier,
+      const state::HashChainVerifier* chains, std::span<const BlockText* const> texts = {});
 
   // The stored undo record of the main-chain block at `height`; nothing when missing or
   // unreadable.
@@ -217,10 +232,13 @@ class PersistentChain {
                                          std::span<const state::BlockUndo> undos,
                                          std::optional<std::uint64_t> old_top,
                                          std::span<const state::Block> replaced,
-                                         const state::ChainState& state_after);
-  // Writes `entries` and `erased` with the index changes of a write from height `first` of
-  // `written` over `replaced`, in one synced batch; the index count advances only on success.
-  Result<void, std::string> write_indexed(std::vector<KvStore::Entry> entries,
+                                         const state::ChainState& state_after,
+                                         std::span<const BlockText* const> texts);
+  // Writes `pieced`, `entries` and `erased` with the index changes of a write from height
+  // `first` of `written` over `replaced`, in one synced batch; the index count advances only
+  // on success.
+  Result<void, std::string> write_indexed(std::vector<KvStore::PiecedEntry> pieced,
+                                          std::vector<KvStore::Entry> entries,
                                           std::vector<std::string> erased, std::uint64_t first,
                                           std::span<const state::Block> replaced,
                                           std::span<const state::Block> written,

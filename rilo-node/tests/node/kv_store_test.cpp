@@ -43,6 +43,25 @@ TEST(KvStore, SyncedBatchPersistsAcrossReopen) {
   EXPECT_EQ(store->keys(), (std::vector<std::string>{"a", "b", std::string("z\0y", 3)}));
 }
 
+// Pieced values are stored joined, puts come before deletes in one batch, and the batch kept
+// between writes carries nothing over: a small write after a large one stores only itself.
+TEST(KvStore, PiecedValuesAreStoredJoinedInTheSameBatch) {
+  TempDir dir;
+  auto store = KvStore::open(dir.str());
+  ASSERT_TRUE(store.ok()) << store.error();
+  const std::string large(3 << 20, 'x');
+  ASSERT_TRUE(store
+                  ->write_synced({{"plain", "p"}, {"gone", "g"}}, {"gone"},
+                                 {{"pieced", {"ab", "", large, "c"}}, {"empty", {}}})
+                  .ok());
+  ASSERT_TRUE(store->write_synced({{"small", "s"}}).ok());
+  EXPECT_EQ(store->get("pieced")->value_or(""), "ab" + large + "c");
+  EXPECT_EQ(store->get("empty")->value_or("absent"), "");
+  EXPECT_EQ(store->get("plain")->value_or(""), "p");
+  EXPECT_EQ(store->keys(), (std::vector<std::string>{"empty", "pieced", "plain", "small"}));
+  EXPECT_EQ(store->batches_written(), 2u);
+}
+
 TEST(KvStore, PrefixWalksGoHighestFirstAndStopWhenTold) {
   using namespace std::string_literals;
   TempDir dir;

@@ -9,6 +9,7 @@
 
 #include "../support/test_node.hpp"
 #include "node/parallel_verifier.hpp"
+#include "node/prepared_blocks.hpp"
 #include "rilo/state/branch_headers.hpp"
 #include "rilo/state/chain_state_json.hpp"
 #include "runtime/task.hpp"
@@ -20,6 +21,7 @@ using testing::hash_of;
 using testing::next_block;
 using testing::NodeFixture;
 using testing::signed_transfer;
+using testing::TEST_CHAIN_ID;
 using testing::test_key;
 
 // The genesis key pays test_key(1) with consecutive nonces from `first`.
@@ -51,11 +53,23 @@ wire::SignedTransaction signed_wholly_by(wire::SignedTransaction tx, const crypt
   return signed_by_other_key(std::move(tx), other);
 }
 
+wire::SignedTransaction with_public_key(wire::SignedTransaction tx, std::string hex) {
+  tx.public_key_hex = std::move(hex);
+  return tx;
+}
+
+wire::SignedTransaction with_signature(wire::SignedTransaction tx, std::string hex) {
+  tx.signature_hex = std::move(hex);
+  return tx;
+}
+
 // `block` with its transactions replaced: tx_root recomputed and mined again, so the block
 // reaches apply_block and is judged by its transactions.
 state::Block with_txs(state::Block block, std::vector<wire::SignedTransaction> txs) {
   block.txs = std::move(txs);
-  block.header.tx_root = state::ChainState::compute_tx_root(block.txs).value();
+  // A transaction without a preimage has no root either: the precheck refuses the block then.
+  auto root = state::ChainState::compute_tx_root(block.txs);
+  if (root.ok()) block.header.tx_root = std::move(root).value();
   return ::rilo::testing::mined(std::move(block));
 }
 
@@ -72,9 +86,22 @@ struct NodePair {
   NodeFixture serial;
   NodeFixture parallel;
 
+  // The same committed state and the same stored bytes, block texts equal to the serialiser's.
   void expect_same_state(const std::string& label) {
     EXPECT_EQ(state::to_json(serial.committed()), state::to_json(parallel.committed())) << label;
     EXPECT_EQ(serial.run(serial->block_at(1)), parallel.run(parallel->block_at(1))) << label;
+    EXPECT_EQ(serial.stored_value(std::string(STATE_KEY)),
+              parallel.stored_value(std::string(STATE_KEY)))
+        << label;
+    const std::uint64_t top = parallel.committed().height;
+    for (std::uint64_t h = 0; h <= top + 1; ++h) {
+      const auto text = parallel.stored_value(block_key(h));
+      EXPECT_EQ(serial.stored_value(block_key(h)), text) << label << " at " << h;
+      if (!text) continue;
+      const auto block = parallel.run(parallel->block_at(h));
+      ASSERT_TRUE(block.has_value()) << label << " at " << h;
+      EXPECT_EQ(*text, state::to_json(*block)) << label << " at " << h;
+    }
   }
 };
 
@@ -88,6 +115,13 @@ TEST(ParallelVerification, BlocksGiveTheSameOutcomesAndStatesAsSerialVerificatio
     txs[at] = std::move(tx);
     return txs;
   };
+  const auto low_fee =
+      signed_transfer(test_key(0), 2, test_key(1).address, 1002, state::BASE_TX_FEE_PULSE - 1);
+  const std::string short_key = good[1].public_key_hex.substr(2);
+  auto unreadable_amount = good[4];
+  std::get<wire::Transfer>(unreadable_amount.payload).amount_pulse = "abc";
+  const auto other_chain = signed_transfer(test_key(0), 2, test_key(1).address, 1002,
+                                           state::BASE_TX_FEE_PULSE, TEST_CHAIN_ID + 1);
   struct Case {
     const char* name;
     std::vector<wire::SignedTransaction> txs;
@@ -103,6 +137,16 @@ TEST(ParallelVerification, BlocksGiveTheSameOutcomesAndStatesAsSerialVerificatio
        false},
       {"signature valid only for another sender",
        replaced(1, signed_wholly_by(good[1], test_key(2))), false},
+      // Refused by the signer checks made ahead, before any signature.
+      {"fee below the base", replaced(2, low_fee), false},
+      {"public key one byte short", replaced(1, with_public_key(good[1], short_key)), false},
+      {"public key not hex", replaced(3, with_public_key(good[3], "zz" + good[3].public_key_hex)),
+       false},
+      {"signature of odd length", replaced(0, with_signature(good[0], good[0].signature_hex + "0")),
+       false},
+      {"amount not a number", replaced(4, unreadable_amount), false},
+      // Passes the checks made ahead; the chain id is the state's to refuse.
+      {"another chain's transaction", replaced(2, other_chain), false},
   };
   for (const Case& c : cases) {
     NodePair nodes;
@@ -238,6 +282,20 @@ TEST(ParallelVerification, AdmissionRefusalTextsAreUnchanged) {
     }
     EXPECT_EQ(node.pending(), good);
   }
+}
+
+// A signer checked ahead stands only for the object as it was checked: one changed in place
+// afterwards (or another transaction put where it was) is checked again by apply_tx.
+TEST(PreparedSignatures, AnObjectChangedAfterItsCheckIsNotTaken) {
+  SignatureCache cache(16);
+  PreparedSignatures prepared(cache);
+  wire::SignedTransaction tx = transfers(1).front();
+  prepared.add(tx, tx, state::TxSigner{1000, test_key(0).address});
+  ASSERT_NE(prepared.known_signer(tx), nullptr);
+  const wire::SignedTransaction copy = tx;
+  EXPECT_EQ(prepared.known_signer(copy), nullptr);  // another object
+  tx = with_bad_signature(tx);
+  EXPECT_EQ(prepared.known_signer(tx), nullptr);
 }
 
 TEST(ParallelVerifier, CachesExactlyTheSignaturesApplyTxWouldAccept) {

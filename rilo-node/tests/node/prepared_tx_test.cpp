@@ -7,6 +7,7 @@
 
 #include "../support/test_node.hpp"
 #include "node/signature_cache.hpp"
+#include "rilo/state/tx_signer.hpp"
 #include "rilo/wire/preimage.hpp"
 #include "rilo/wire/signer.hpp"
 #include "rilo/wire/transaction_json.hpp"
@@ -70,17 +71,25 @@ TEST(PreparedTx, MeasuresWhatTheLockedCodeComputed) {
       const auto fee = wire::fee_pulse(tx);
       EXPECT_EQ(prepared.fee, fee.ok() ? fee.value() : 0) << label;
       EXPECT_EQ(prepared.bytes, wire::to_json(tx).size()) << label;
-      ASSERT_EQ(prepared.signer.has_value(), signatures != nullptr) << label;
-      if (!prepared.signer) continue;
-      const state::SignerCheck plain = state::check_signer(tx, nullptr);
-      EXPECT_EQ(prepared.signer->refusal.has_value(), plain.refusal.has_value()) << label;
-      if (plain.refusal) {
-        EXPECT_EQ(prepared.signer->refusal->display(), plain.refusal->display()) << label;
+      const auto plain = state::check_tx_signer(tx, nullptr);
+      if (signatures != nullptr && plain.ok()) {
+        EXPECT_EQ(prepared.signer, plain.value()) << label;
+      } else {
+        EXPECT_FALSE(prepared.signer.has_value()) << label;  // apply_tx checks it again
       }
-      EXPECT_EQ(prepared.signer->signer, plain.signer) << label;
-      EXPECT_EQ(prepared.signer->fee, plain.fee) << label;
     }
   }
+}
+
+TEST(PreparedTx, ItsSignerStandsForItsOwnObjectOnly) {
+  SignatureCache cache;
+  const PreparedTx prepared =
+      prepare_tx(signed_transfer(test_key(1), 0, test_key(2).address, 5), &cache);
+  ASSERT_TRUE(prepared.signer.has_value());
+  const PreparedSigner signatures(prepared, nullptr);
+  EXPECT_EQ(signatures.known_signer(prepared.tx), &*prepared.signer);
+  const wire::SignedTransaction copy = prepared.tx;
+  EXPECT_EQ(signatures.known_signer(copy), nullptr);  // apply_tx checks another object itself
 }
 
 }  // namespace

@@ -99,6 +99,14 @@ struct NodeFixture {
       co_return chain->store.store().batches_written();
     }(*node_));
   }
+  // The bytes stored under `key`, nothing when absent or unreadable.
+  std::optional<std::string> stored_value(std::string key) {
+    return run([](Node& n, std::string k) -> boost::asio::awaitable<std::optional<std::string>> {
+      auto chain = co_await n.locks_for_tests().chain();
+      auto value = chain->store.store().get(k);
+      co_return value.ok() ? *value : std::nullopt;
+    }(*node_, std::move(key)));
+  }
   // While set, every store write fails with `description` and writes nothing.
   void fail_store_writes_with(std::optional<std::string> description) {
     run([](Node& n, std::optional<std::string> d) -> boost::asio::awaitable<void> {

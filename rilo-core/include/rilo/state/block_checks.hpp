@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "rilo/common/result.hpp"
@@ -52,5 +53,8 @@ std::uint64_t next_block_timestamp(const ChainState& parent_state, std::uint64_t
 // (genesis_block) is accepted too. A transaction whose preimage cannot be built gives
 // compute_tx_root's error (StateError Wire).
 Result<void, StateError> check_tx_root(const Block& block);
+// The same answer from the transactions' hashes worked out before (`tx_hashes[i]` must be
+// wire::tx_hash of block.txs[i], every one of them computable).
+Result<void, StateError> check_tx_root(const Block& block, std::span<const Hash32> tx_hashes);
 
 }  // namespace rilo::state

@@ -6,15 +6,30 @@
 // answers it has computed (a node caches positive results across admission, candidate
 // building and block acceptance), never guess one. The library itself keeps no verifier
 // state; an implementation used from several threads does its own locking.
+//
+// A verifier may also hand apply_tx the outcome of check_tx_signer (tx_signer.hpp) it already
+// holds for one transaction object, computed by check_tx_signer itself for that very object,
+// unchanged since; apply_tx then skips those checks.
 #pragma once
 
 #include "rilo/common/types.hpp"
 
+namespace rilo::wire {
+struct SignedTransaction;
+}
+
 namespace rilo::state {
+
+struct TxSigner;
 
 class SignatureVerifier {
  public:
   virtual bool verify(ByteView message, ByteView signature, ByteView public_key) const = 0;
+  // The successful check_tx_signer outcome known for `tx` (this object), or nullptr.
+  virtual const TxSigner* known_signer(const wire::SignedTransaction& tx) const {
+    (void)tx;
+    return nullptr;
+  }
 
  protected:
   SignatureVerifier() = default;

@@ -29,7 +29,6 @@
 #include "rilo/state/block.hpp"
 #include "rilo/state/block_undo.hpp"
 #include "rilo/state/chain_state.hpp"
-#include "rilo/state/signer_check.hpp"
 #include "rilo/state/state_error.hpp"
 
 namespace rilo::state {
@@ -58,11 +57,6 @@ class StateJournal {
   Result<AppliedTxFees, StateError> apply_tx(const wire::SignedTransaction& tx,
                                              std::uint64_t height, std::uint64_t timestamp,
                                              const SignatureVerifier* verifier = nullptr,
-                                             const HashChainVerifier* chains = nullptr);
-  // The same with the checks after the chain id made ahead (signer_check.hpp) for this `tx`.
-  Result<AppliedTxFees, StateError> apply_tx(const wire::SignedTransaction& tx,
-                                             std::uint64_t height, std::uint64_t timestamp,
-                                             const SignerCheck& checked,
                                              const HashChainVerifier* chains = nullptr);
   Result<void, StateError> apply_block(const Block& block,
                                        const SignatureVerifier* verifier = nullptr,
