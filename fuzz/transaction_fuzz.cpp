@@ -1,5 +1,6 @@
 // Transaction reader: any bytes are either refused or read as a transaction that writes,
-// reads back equal and writes again to the same text. Hashing and fee reading of whatever
+// reads back equal and writes again to the same text, whose size json_size counts without
+// writing it. Hashing and fee reading of whatever
 // was read must answer (a value or an error), never crash.
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(again.ok());
   FUZZ_CHECK(*again == *read);
   FUZZ_CHECK(wire::to_json(*again) == text);
+  FUZZ_CHECK(wire::json_size(*read) == text.size());
   FUZZ_CHECK(wire::json::to_compact(wire::to_json_value(*read)) == text);
 
   auto preimage = wire::signing_preimage(*read);

@@ -7,9 +7,7 @@
 namespace rilo::state {
 
 std::size_t tx_json_size(const wire::SignedTransaction& tx) {
-  std::string out;
-  wire::append_json(out, tx);
-  return out.size();
+  return wire::json_size(tx);
 }
 
 std::size_t block_json_size_without_txs(const Block& block) {

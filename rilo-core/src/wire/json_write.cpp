@@ -1,5 +1,7 @@
 // Compact and sorted-member JSON writers.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "rilo/wire/json.hpp"
 
@@ -39,6 +41,22 @@ void append_escape(std::string& out, unsigned char c) {
       const char seq[6] = {'\\', 'u', '0', '0', HEX_DIGITS[c >> 4], HEX_DIGITS[c & 0xf]};
       out.append(seq, sizeof seq);
     }
+  }
+}
+
+// Length of the escape append_escape writes for `c`.
+std::size_t escape_size(unsigned char c) {
+  switch (c) {
+    case '"':
+    case '\\':
+    case '\b':
+    case '\f':
+    case '\n':
+    case '\r':
+    case '\t':
+      return 2;
+    default:
+      return 6;
   }
 }
 
@@ -129,6 +147,45 @@ void append_u64(std::string& out, std::uint64_t v) {
     v /= 10;
   } while (v != 0);
   out.append(first, buf + sizeof buf);
+}
+
+// Bytes the escapes of `s` add to it.
+std::size_t escape_growth(std::string_view s) {
+  std::size_t growth = 0;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (needs_escape(c)) growth += escape_size(c) - 1;
+  }
+  return growth;
+}
+
+// Whether any byte of `w` might need an escape; never false when one does (a word with a
+// byte below `n` sets its high bit in (w - n*ONES) & ~w, for n <= 128).
+bool may_need_escape(std::uint64_t w) {
+  constexpr std::uint64_t ONES = 0x0101010101010101, HIGHS = ONES * 0x80;
+  auto has_below = [](std::uint64_t x, std::uint64_t n) { return (x - ONES * n) & ~x & HIGHS; };
+  return has_below(w, 0x20) || has_below(w ^ (ONES * '"'), 1) || has_below(w ^ (ONES * '\\'), 1);
+}
+
+std::size_t quoted_size(std::string_view s) {
+  std::size_t size = s.size() + 2;
+  // Eight bytes at a time: keys and signatures are long runs of hex that need none.
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, sizeof w);
+    if (may_need_escape(w)) size += escape_growth(s.substr(i, 8));
+  }
+  return size + escape_growth(s.substr(i));
+}
+
+std::size_t u64_size(std::uint64_t v) {
+  std::size_t digits = 1;
+  while (v >= 10) {
+    v /= 10;
+    ++digits;
+  }
+  return digits;
 }
 
 void write_compact(const Value& v, std::string& out) {

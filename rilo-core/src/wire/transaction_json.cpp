@@ -61,6 +61,14 @@ std::string to_json(const SignedTransaction& tx) {
   return out;
 }
 
+std::size_t json_size(const TxPayload& payload) {
+  return json::tagged_size(PAYLOAD, payload);
+}
+
+std::size_t json_size(const SignedTransaction& tx) {
+  return json::record_size(ENVELOPE, tx);
+}
+
 json::Value to_json_value(const TxPayload& payload) {
   return json::tagged_value(PAYLOAD, payload);
 }

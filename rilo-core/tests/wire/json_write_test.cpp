@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "rilo/wire/json.hpp"
 
 namespace json = rilo::wire::json;
@@ -10,6 +13,29 @@ TEST(JsonWrite, QuotingEscapesOnlyQuotesBackslashAndControls) {
   const char input[] = "a\"b\\c\b\f\n\r\t\x01\x1f\x7f/\xc3\xa9";
   json::append_quoted(out, std::string(input, sizeof input));  // with the final NUL
   EXPECT_EQ(out, std::string("\"a\\\"b\\\\c\\b\\f\\n\\r\\t\\u0001\\u001f\x7f/\xc3\xa9\\u0000\""));
+}
+
+TEST(JsonWrite, SizesCountedWithoutWritingEqualTheWrittenText) {
+  // Every byte value at every offset of a string longer than two words, and runs of escapes.
+  std::vector<std::string> texts = {"", "\"\\\b\f\n\r\t\x01\x1f \x7f\x80\xff", std::string(40, '"'),
+                                    std::string(3904, 'a')};
+  for (int byte = 0; byte < 256; ++byte) {
+    for (std::size_t at = 0; at < 17; ++at) {
+      std::string text(17, 'a');
+      text[at] = static_cast<char>(byte);
+      texts.push_back(std::move(text));
+    }
+  }
+  for (const auto& text : texts) {
+    std::string out;
+    json::append_quoted(out, text);
+    ASSERT_EQ(json::quoted_size(text), out.size()) << out;
+  }
+  for (const std::uint64_t v : {0ull, 9ull, 10ull, 99ull, 100ull, 18446744073709551615ull}) {
+    std::string out;
+    json::append_u64(out, v);
+    EXPECT_EQ(json::u64_size(v), out.size()) << out;
+  }
 }
 
 TEST(JsonWrite, BuildersAndBothWriters) {

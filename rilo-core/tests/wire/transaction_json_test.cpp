@@ -58,6 +58,28 @@ TEST(TransactionJson, EscapesStringsItWrites) {
   EXPECT_EQ(*back, tx);
 }
 
+TEST(TransactionJson, SizeCountedWithoutWritingEqualsTheWrittenText) {
+  const std::string key(3904, 'a'), signature(6618, 'f');  // ML-DSA-65 widths in hex
+  const SignedTransaction cases[] = {
+      {7, 0, Transfer{"rilo1s", "rilo1r", "1", "100000000"}, key, signature},
+      {0, 18446744073709551615ull, Transfer{"", "", "", ""}, "", ""},
+      {1, 9, OpenChannel{"rilo1s", "rilo1r", "900", "ab", 4294967295u, "3", 0, "1"}, key,
+       signature},
+      {1, 10, CloseChannel{std::string(64, 'c'), std::string(64, 'd'), 0, "2"}, key, signature},
+      {1, 11, CloseChannel{"cc", "dd", 4294967295u, "100000000"}, "0a", "0b"},
+      {1, 12, RefundChannel{"ee", "+07"}, "0a", "0b"},
+      // Every escape the writer knows: the two-character ones, \u00XX, and UTF-8 kept as is.
+      {1, 13, Transfer{"q\"b\\s", "\b\f\n\r\t", "\x01\x1f", "\xc3\xa9\x7f"}, "\"", "\\"},
+      {1, 14, RefundChannel{std::string("\0\0", 2), "\x10"}, "0a\n", "\u2028"},
+  };
+  for (const auto& tx : cases) {
+    EXPECT_EQ(json_size(tx), to_json(tx).size()) << to_json(tx);
+    std::string payload;
+    append_json(payload, tx.payload);
+    EXPECT_EQ(json_size(tx.payload), payload.size()) << payload;
+  }
+}
+
 TEST(TransactionJson, SortedDocumentForRpc) {
   const auto tx = transaction_from_json(TRANSFER_TEXT);
   ASSERT_TRUE(tx.ok());

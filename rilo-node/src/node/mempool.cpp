@@ -35,28 +35,34 @@ bool replay(state::ChainState& trial, const std::vector<wire::SignedTransaction>
   return time_dependent;
 }
 
-std::uint64_t saturating_increment(std::uint64_t n) {
-  return n == UINT64_MAX ? n : n + 1;
+// The new transaction on the trial, with its signer checks made ahead when they were.
+Result<state::AppliedTxFees, state::StateError> apply_prepared(state::StateJournal& journal,
+                                                               const AdmissionContext& ctx,
+                                                               const PreparedTx& prepared) {
+  const PreparedSigner signatures(prepared, ctx.signatures);
+  return journal.apply_tx(prepared.tx, ctx.height, ctx.time, &signatures, ctx.chains);
 }
 
-// An unreadable fee counts as 0: such a transaction is refused by apply_tx anyway.
-u128 fee_of(const wire::SignedTransaction& tx) {
-  auto fee = wire::parse_u128_decimal(wire::payload_fee_text(tx.payload));
-  return fee.ok() ? fee.value() : 0;
+std::uint64_t saturating_increment(std::uint64_t n) {
+  return n == UINT64_MAX ? n : n + 1;
 }
 
 }  // namespace
 
 Result<std::vector<std::string>, std::string> Mempool::admit(const AdmissionContext& ctx,
                                                              wire::SignedTransaction tx) {
-  auto hash = wire::tx_hash_hex(tx);
-  if (!hash.ok()) return make_err(hash.error().display());
-  Entry entry{std::move(hash).value(), wire::sender_of(tx), fee_of(tx), state::tx_json_size(tx),
-              ctx.time};
-  if (auto refusal = room_refusal(entry, tx.nonce)) return make_err(std::move(*refusal));
-  auto tried = try_on_trial(ctx, tx);
+  return admit(ctx, prepare_tx(std::move(tx), nullptr));
+}
+
+Result<std::vector<std::string>, std::string> Mempool::admit(const AdmissionContext& ctx,
+                                                             PreparedTx prepared) {
+  if (prepared.hash_error) return make_err(std::move(*prepared.hash_error));
+  Entry entry{std::move(prepared.hash_hex), std::move(prepared.sender), prepared.fee,
+              prepared.bytes, ctx.time};
+  if (auto refusal = room_refusal(entry, prepared.tx.nonce)) return make_err(std::move(*refusal));
+  auto tried = try_on_trial(ctx, prepared);
   if (!tried.ok()) return make_err(tried.error().display());
-  append(std::move(tx), std::move(entry));
+  append(std::move(prepared.tx), std::move(entry));
   if (view_) view_->mempool_version = version_;  // the view already holds the new one
   return evict_to_caps();
 }
@@ -150,15 +156,16 @@ Result<state::ClosePrecheck, state::StateError> Mempool::precheck_close(
 }
 
 Result<void, state::StateError> Mempool::try_on_trial(const AdmissionContext& ctx,
-                                                      const wire::SignedTransaction& tx) {
-  return view_enabled_ ? admit_on_view(ctx, tx) : admit_by_full_replay(ctx, tx);
+                                                      const PreparedTx& prepared) {
+  return view_enabled_ ? admit_on_view(ctx, prepared) : admit_by_full_replay(ctx, prepared);
 }
 
 Result<void, state::StateError> Mempool::admit_by_full_replay(const AdmissionContext& ctx,
-                                                              const wire::SignedTransaction& tx) {
+                                                              const PreparedTx& prepared) {
   state::ChainState trial = ctx.committed;
   replay(trial, txs_, ctx);
-  auto applied = trial.apply_tx(tx, ctx.height, ctx.time, ctx.signatures, ctx.chains);
+  state::StateJournal journal(trial);  // the trial is thrown away: nothing to commit
+  auto applied = apply_prepared(journal, ctx, prepared);
   if (!applied.ok()) return make_err(std::move(applied).error());
   return {};
 }
@@ -177,13 +184,13 @@ void Mempool::refresh_view(const AdmissionContext& ctx) {
 }
 
 Result<void, state::StateError> Mempool::admit_on_view(const AdmissionContext& ctx,
-                                                       const wire::SignedTransaction& tx) {
+                                                       const PreparedTx& prepared) {
   refresh_view(ctx);
   state::StateJournal journal(view_->state);
-  auto applied = journal.apply_tx(tx, ctx.height, ctx.time, ctx.signatures, ctx.chains);
+  auto applied = apply_prepared(journal, ctx, prepared);
   if (!applied.ok()) return make_err(std::move(applied).error());  // journal rolls back
   journal.commit();
-  if (outcome_depends_on_time(tx)) view_->time = ctx.time;
+  if (outcome_depends_on_time(prepared.tx)) view_->time = ctx.time;
   return {};
 }
 
@@ -213,6 +220,7 @@ Readmission Mempool::readmit_after_switch(const AdmissionContext& ctx,
     for (auto& evicted : admitted.value()) out.dropped.push_back(std::move(evicted));
     if (admitted_at) {
       entries_.back().admitted_at = *admitted_at;
+      oldest_admitted_at_ = std::min(oldest_admitted_at_, *admitted_at);
     } else {
       out.admitted_returning.push_back(std::move(known));
     }
@@ -231,6 +239,10 @@ void Mempool::remove_mined(const std::set<std::string, std::less<>>& mined) {
 }
 
 std::vector<std::string> Mempool::expire(std::uint64_t now) {
+  // Admission calls this every time: the oldest entry tells whether any is due at all.
+  if (txs_.empty() || now < oldest_admitted_at_ ||
+      now - oldest_admitted_at_ < limits_.mempool_expiry_secs)
+    return {};
   std::vector<bool> drop(txs_.size(), false);
   bool any = false;
   for (std::size_t i = 0; i < txs_.size(); ++i) {
@@ -279,6 +291,7 @@ void Mempool::reindex() {
   by_address_.clear();
   per_sender_.clear();
   bytes_ = 0;
+  oldest_admitted_at_ = UINT64_MAX;
   for (std::size_t i = 0; i < txs_.size(); ++i) index_at(i);
 }
 
@@ -291,6 +304,7 @@ void Mempool::index_at(std::size_t i) {
   }
   if (entry.sender) ++per_sender_[*entry.sender];
   bytes_ += entry.bytes;
+  oldest_admitted_at_ = std::min(oldest_admitted_at_, entry.admitted_at);
 }
 
 const wire::SignedTransaction* Mempool::find(std::string_view hash_hex) const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "node/limits.hpp"
+#include "node/prepared_tx.hpp"
 #include "rilo/common/result.hpp"
 #include "rilo/common/types.hpp"
 #include "rilo/state/chain_state.hpp"
@@ -80,6 +81,11 @@ class Mempool {
   // its fee is not above the lowest kept, or the transaction's StateError.
   Result<std::vector<std::string>, std::string> admit(const AdmissionContext& ctx,
                                                       wire::SignedTransaction tx);
+  // The same for a transaction prepared before the lock (prepared_tx.hpp): its hash error
+  // first, then the same refusals; its signer, when checked ahead, stands in for apply_tx's
+  // checks.
+  Result<std::vector<std::string>, std::string> admit(const AdmissionContext& ctx,
+                                                      PreparedTx prepared);
 
   // precheck_close for `tx` on the trial view (rebuilt when stale, as admit would).
   Result<state::ClosePrecheck, state::StateError> precheck_close(const AdmissionContext& ctx,
@@ -122,11 +128,11 @@ class Mempool {
   };
 
   Result<void, state::StateError> try_on_trial(const AdmissionContext& ctx,
-                                               const wire::SignedTransaction& tx);
+                                               const PreparedTx& prepared);
   Result<void, state::StateError> admit_by_full_replay(const AdmissionContext& ctx,
-                                                       const wire::SignedTransaction& tx);
+                                                       const PreparedTx& prepared);
   Result<void, state::StateError> admit_on_view(const AdmissionContext& ctx,
-                                                const wire::SignedTransaction& tx);
+                                                const PreparedTx& prepared);
   void refresh_view(const AdmissionContext& ctx);
   bool view_is_current(std::uint64_t chain_version, std::uint64_t height, std::uint64_t time) const;
   // Why `entry` (of nonce `nonce`) finds no room, or nothing when it does.
@@ -158,6 +164,7 @@ class Mempool {
   std::unordered_map<std::string, std::vector<std::size_t>> by_address_;
   std::unordered_map<std::string, std::size_t> per_sender_;
   std::size_t bytes_ = 0;
+  std::uint64_t oldest_admitted_at_ = UINT64_MAX;  // of the entries indexed
   std::uint64_t version_ = 0;
   std::optional<TrialView> view_;
   bool view_enabled_ = true;

@@ -228,14 +228,15 @@ asio::awaitable<std::optional<state::Block>> Node::block_by_hash(Hash32 hash) {
 asio::awaitable<Result<std::string, std::string>> Node::submit_tx(wire::SignedTransaction tx,
                                                                   bool announce,
                                                                   GossipOrigin origin) {
-  auto hash = wire::tx_hash_hex(tx);
-  if (!hash.ok()) co_return make_err(hash.error().display());
-  std::string hash_hex = std::move(hash).value();
+  // What depends on the transaction alone is worked out here, before the locks, on the thread
+  // that already has it; with parallel verification that includes the signer checks.
+  PreparedTx prepared = prepare_tx(std::move(tx), parallel_verification_ ? &signatures_ : nullptr);
+  if (prepared.hash_error) co_return make_err(std::move(*prepared.hash_error));
+  const std::string hash_hex = prepared.hash_hex;
   std::optional<wire::SignedTransaction> announcement;
-  if (announce && relays(origin)) announcement = tx;
+  if (announce && relays(origin)) announcement = prepared.tx;
 
-  if (parallel_verification_) co_await verifier_.preverify(std::span(&tx, 1), signatures_);
-  if (auto refused = co_await prepare_close(tx)) co_return make_err(std::move(*refused));
+  if (auto refused = co_await prepare_close(prepared.tx)) co_return make_err(std::move(*refused));
   {
     auto chain = co_await locks_.chain();
     PersistentChain& store = chain->store;
@@ -244,7 +245,7 @@ asio::awaitable<Result<std::string, std::string>> Node::submit_tx(wire::SignedTr
     auto mempool = co_await locks_.mempool_within(chain);
     forget(store, mempool->expire(time));
     auto admitted =
-        mempool->admit(trial_context(store, time, &signatures_, &chains_), std::move(tx));
+        mempool->admit(trial_context(store, time, &signatures_, &chains_), std::move(prepared));
     metrics().record_tx(admitted.ok());
     if (!admitted.ok()) co_return make_err(std::move(admitted).error());
     // Recorded and appended before either lock is released: a block accepted meanwhile

@@ -26,6 +26,7 @@
 #include "node/lock_order.hpp"
 #include "node/metrics.hpp"
 #include "node/parallel_verifier.hpp"
+#include "node/prepared_tx.hpp"
 #include "node/search_interrupt.hpp"
 #include "node/signature_cache.hpp"
 #include "node/sync_status.hpp"
@@ -155,9 +156,10 @@ class Node {
   // unix_time_now). Set before the node is shared.
   void set_clock_for_tests(std::function<std::uint64_t()> clock) { clock_ = std::move(clock); }
   const NodeLimits& limits() const { return limits_; }
-  // Whether admission and acceptance check signatures on the verifier's workers before taking
-  // any lock (default on). Off, apply_tx checks them one by one under the chain lock: the
-  // same answers, the benchmarks' baseline.
+  // Whether signatures are checked before any lock is taken (default on): a submitted
+  // transaction's on the submitting task's thread, a block's on the verifier's workers. Off,
+  // apply_tx checks them one by one under the chain lock: the same answers, the benchmarks'
+  // baseline.
   void set_parallel_verification(bool enabled) { parallel_verification_.store(enabled); }
 
   // Fixed after creation: the node's own key (faucet payments), the address its blocks

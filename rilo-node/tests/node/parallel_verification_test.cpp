@@ -240,6 +240,50 @@ TEST(ParallelVerification, AdmissionAnswersAsSerialVerification) {
   EXPECT_EQ(nodes.parallel.pending().size(), 3u);
 }
 
+// The answers admission gave before its work moved ahead of the locks, word for word, with the
+// signer checks made under the lock (serial) and ahead of it (parallel).
+TEST(ParallelVerification, AdmissionRefusalTextsAreUnchanged) {
+  NodeLimits limits;
+  limits.mempool_max_count = 2;
+  for (const bool parallel : {false, true}) {
+    NodeFixture node(true, std::nullopt, testing::TEST_CHAIN_ID, 1, limits);
+    node->set_parallel_verification(parallel);
+    const std::string to = test_key(1).address;
+    const auto good = transfers(2);
+    auto bad_recipient = good[1];
+    std::get<wire::Transfer>(bad_recipient.payload).recipient = "rilo1qqq";
+    const std::pair<wire::SignedTransaction, std::string> cases[] = {
+        {good[0], "ok " + hash_of(good[0])},
+        {good[0], "ok " + hash_of(good[0])},  // a duplicate: its hash again
+        {with_bad_signature(good[1]), "invalid ML-DSA-65 signature"},
+        {signed_wholly_by(good[1], test_key(2)), "invalid public key or signer address mismatch"},
+        {signed_transfer(test_key(0), 3, to, 1), "invalid nonce: expected 1, got 3"},
+        {signed_transfer(test_key(0), 1, to, U128_MAX),
+         "invalid transaction parameters: u128 overflow"},
+        {signed_transfer(test_key(0), 1, to, 1'000'000 * ::rilo::testing::RILO),
+         "insufficient balance: have 7999899999000, need 1000000000100000000"},
+        {signed_transfer(test_key(0), 1, to, 1, state::BASE_TX_FEE_PULSE, 8),
+         "wrong chain_id: expected 7, got 8"},
+        {signed_transfer(test_key(0), 1, to, 1, 99'999'999),
+         "fee 99999999 below BASE_TX_FEE_PULSE"},
+        {bad_recipient, "crypto error: invalid rilo1 Bech32m address: invalid checksum"},
+        {good[1], "ok " + hash_of(good[1])},
+        // Full: another sender's must pay more than the lowest kept; the same sender's next
+        // one finds only the earlier ones it builds on.
+        {signed_transfer(test_key(1), 0, test_key(0).address, 1),
+         "mempool full: fee not above the lowest kept (100000000 pulse)"},
+        {signed_transfer(test_key(0), 2, to, 1),
+         "mempool full: only earlier transactions of " + test_key(0).address + " are pending"},
+    };
+    for (const auto& [tx, expected] : cases) {
+      const auto answer = node.submit(tx, false);
+      EXPECT_EQ(answer.ok() ? "ok " + answer.value() : answer.error(), expected)
+          << (parallel ? "parallel" : "serial");
+    }
+    EXPECT_EQ(node.pending(), good);
+  }
+}
+
 // A signer checked ahead stands only for the object as it was checked: one changed in place
 // afterwards (or another transaction put where it was) is checked again by apply_tx.
 TEST(PreparedSignatures, AnObjectChangedAfterItsCheckIsNotTaken) {

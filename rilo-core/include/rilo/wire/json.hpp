@@ -1,6 +1,7 @@
 // The JSON document model: values, the strict parser and the compact writers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -129,6 +130,10 @@ std::string to_sorted(const Value& v);
 void append_quoted(std::string& out, std::string_view s);
 // Appends `v` in decimal, no leading zeros.
 void append_u64(std::string& out, std::uint64_t v);
+
+// Bytes append_quoted and append_u64 would append, counted without writing them.
+std::size_t quoted_size(std::string_view s);
+std::size_t u64_size(std::uint64_t v);
 
 // True when a number text has neither fraction nor exponent (a JSON integer, any size).
 bool is_integer_text(std::string_view text);

@@ -36,6 +36,18 @@ struct Scalar {
       append_u64(out, v);
     }
   }
+  // The bytes write would append.
+  template <typename T>
+  static std::size_t size(const T& v) {
+    if constexpr (std::is_same_v<T, std::string>) {
+      return quoted_size(v);
+    } else if constexpr (std::is_same_v<T, u128>) {
+      return format_u128(v).size();
+    } else {
+      static_assert(std::is_same_v<T, std::uint64_t> || std::is_same_v<T, std::uint32_t>);
+      return u64_size(v);
+    }
+  }
   template <typename T>
   static Value value(const T& v) {
     if constexpr (std::is_same_v<T, std::string>) {
@@ -61,13 +73,18 @@ struct Scalar {
   }
 };
 
-// A record with JSON functions of its own: `append_json(out, v)` and `to_json_value(v)` found
-// beside its type, and `Read` (Result<T, std::string>(const Value&)) its reader.
+// A record with JSON functions of its own: `append_json(out, v)`, `json_size(v)` and
+// `to_json_value(v)` found beside its type, and `Read` (Result<T, std::string>(const Value&))
+// its reader.
 template <auto Read>
 struct Nested {
   template <typename T>
   static void write(std::string& out, const T& v) {
     append_json(out, v);
+  }
+  template <typename T>
+  static std::size_t size(const T& v) {
+    return json_size(v);
   }
   template <typename T>
   static Value value(const T& v) {
@@ -172,6 +189,8 @@ struct FieldDef {
     out += "\":";
     Codec::write(out, r.*member);
   }
+  // The bytes append would append.
+  std::size_t size(const Record& r) const { return name.size() + 3 + Codec::size(r.*member); }
   void add_to(Value& doc, const Record& r) const {
     doc.add(std::string(name), Codec::value(r.*member));
   }
@@ -229,6 +248,16 @@ void append_fields(std::string& out, const Table& table, const typename Table::T
       table.fields);
 }
 
+// The bytes append_fields would append.
+template <typename Table>
+std::size_t fields_size(const Table& table, const typename Table::Type& r, bool leading_comma) {
+  return std::apply(
+      [&](const auto&... f) {
+        return (leading_comma ? 1 : 0) + (sizeof...(f) - 1) + (f.size(r) + ...);
+      },
+      table.fields);
+}
+
 template <typename Table, std::size_t... I>
 ReadStatus read_field_at(const Table& table, typename Table::Type& r, std::size_t index,
                          const Value& v, std::index_sequence<I...>) {
@@ -252,6 +281,12 @@ void append_record(std::string& out, const Table& table, const typename Table::T
   out += '{';
   detail::append_fields(out, table, r, false);
   out += '}';
+}
+
+// The bytes append_record would append, counted without writing them.
+template <typename Table>
+std::size_t record_size(const Table& table, const typename Table::Type& r) {
+  return 2 + detail::fields_size(table, r, false);
 }
 
 // The same members as a document.
@@ -343,6 +378,16 @@ void append_tagged(std::string& out, const Union& u, const typename Union::Type&
     detail::append_fields(out, table, alternative, true);
   });
   out += '}';
+}
+
+// The bytes append_tagged would append, counted without writing them.
+template <typename Union>
+std::size_t tagged_size(const Union& u, const typename Union::Type& v) {
+  std::size_t size = 3 + quoted_size(u.tag) + quoted_size(u.variant_name(v));  // {, :, }
+  detail::with_alternative(u, v, [&](const auto& table, const auto& alternative) {
+    size += detail::fields_size(table, alternative, true);
+  });
+  return size;
 }
 
 // The same members as a document, the tag first.

@@ -2,6 +2,7 @@
 // Reading never checks amounts, hex or addresses; preimage.hpp does.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ void append_json(std::string& out, const TxPayload& payload);
 // Appends chain_id, nonce, payload, public_key_hex, signature_hex compact, in that order.
 void append_json(std::string& out, const SignedTransaction& tx);
 std::string to_json(const SignedTransaction& tx);
+// Bytes of the text append_json writes, counted without writing it.
+std::size_t json_size(const TxPayload& payload);
+std::size_t json_size(const SignedTransaction& tx);
 
 // The same members as documents (the RPC writer then sorts them by name).
 json::Value to_json_value(const TxPayload& payload);
