@@ -178,6 +178,16 @@ void BM_ReadBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadBlock);
 
+// The check a stored block text passes before it is spliced into a sync answer unparsed.
+void BM_PlainCheckBlock(benchmark::State& state) {
+  const std::string text = rilo::state::to_json(full_block());
+  for (auto _ : state) {
+    if (!json::is_plain_document(text)) state.SkipWithError("not plain");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_PlainCheckBlock);
+
 void BM_BlockDocument(benchmark::State& state) {
   const rilo::state::Block& block = full_block();
   for (auto _ : state) {

@@ -1,4 +1,5 @@
-// json::parse: nlohmann's strict SAX lexer/parser feeding our own Value builder.
+// json::parse: the plain parser (json_plain_parse.cpp) for the texts our own writers produce,
+// and for every other text nlohmann's strict SAX lexer/parser feeding our own Value builder.
 //
 // The builder keeps the containers under construction on an explicit stack, so the
 // depth limit is the only bound on nesting and no recursion happens while parsing.
@@ -7,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "rilo/wire/json.hpp"
+#include "wire/json_parsers.hpp"
 
 namespace rilo::wire::json {
 namespace {
@@ -142,6 +144,11 @@ class ValueBuilder {
 }  // namespace
 
 Result<Value, std::string> parse(std::string_view text) {
+  if (auto plain = detail::parse_plain(text)) return std::move(*plain);
+  return detail::parse_strict(text);
+}
+
+Result<Value, std::string> detail::parse_strict(std::string_view text) {
   try {
     // The lexer would skip a leading byte order mark; JSON texts carry none, so refuse it.
     if (text.substr(0, 3) == "\xef\xbb\xbf") {

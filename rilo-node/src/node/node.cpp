@@ -147,6 +147,12 @@ asio::awaitable<std::vector<state::Block>> Node::blocks_from(std::uint64_t start
   co_return chain->store.get_blocks_from(start, limit);
 }
 
+asio::awaitable<std::vector<std::string>> Node::block_texts_from(std::uint64_t start,
+                                                                 std::uint64_t limit) {
+  auto chain = co_await locks_.chain();
+  co_return chain->store.block_texts_from(start, limit);
+}
+
 asio::awaitable<std::vector<state::Block>> Node::recent_blocks(std::uint64_t count) {
   auto chain = co_await locks_.chain();
   co_return chain->store.recent_blocks(count);

@@ -192,6 +192,9 @@ class Node {
   // Stored blocks start .. min(start + limit - 1, tip), ascending, unreadable ones left out.
   boost::asio::awaitable<std::vector<state::Block>> blocks_from(std::uint64_t start,
                                                                 std::uint64_t limit);
+  // The compact JSON texts of those blocks, mostly as stored (PersistentChain::block_texts_from).
+  boost::asio::awaitable<std::vector<std::string>> block_texts_from(std::uint64_t start,
+                                                                    std::uint64_t limit);
   // Stored blocks from the tip down, max(count, 1) heights, unreadable ones left out.
   boost::asio::awaitable<std::vector<state::Block>> recent_blocks(std::uint64_t count);
   // The payment channel `id` of the committed state, or nothing.

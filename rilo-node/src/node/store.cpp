@@ -15,6 +15,7 @@
 #include "rilo/state/genesis.hpp"
 #include "rilo/state/network.hpp"
 #include "rilo/state/state_journal.hpp"
+#include "rilo/wire/json.hpp"
 
 namespace rilo::node {
 
@@ -422,13 +423,49 @@ std::optional<state::Block> PersistentChain::get_block(std::uint64_t height) con
   return *parsed;
 }
 
+std::optional<std::pair<std::uint64_t, std::uint64_t>> PersistentChain::stored_range(
+    std::uint64_t start, std::uint64_t limit) const {
+  if (!has_any_blocks() || start > state_.height || limit == 0) return std::nullopt;
+  return std::pair(start, start + std::min(limit - 1, state_.height - start));
+}
+
 std::vector<state::Block> PersistentChain::get_blocks_from(std::uint64_t start,
                                                            std::uint64_t limit) const {
   std::vector<state::Block> out;
-  if (!has_any_blocks() || start > state_.height || limit == 0) return out;
-  const std::uint64_t span = std::min(limit - 1, state_.height - start);
-  for (std::uint64_t h = start; h <= start + span; ++h) {
+  const auto range = stored_range(start, limit);
+  if (!range) return out;
+  for (std::uint64_t h = range->first; h <= range->second; ++h) {
     if (auto block = read_block(h)) out.push_back(std::move(*block));
+  }
+  return out;
+}
+
+namespace {
+
+// Whether a stored block text can go out unparsed: our writer opens every block with its
+// header's height, and a plain document is one that parse() reads without a second look.
+bool passes_as_stored(std::string_view text, std::uint64_t height) {
+  std::string opening = R"({"header":{"height":)";
+  wire::json::append_u64(opening, height);
+  opening += ',';
+  return text.starts_with(opening) && wire::json::is_plain_document(text);
+}
+
+}  // namespace
+
+std::vector<std::string> PersistentChain::block_texts_from(std::uint64_t start,
+                                                           std::uint64_t limit) const {
+  std::vector<std::string> out;
+  const auto range = stored_range(start, limit);
+  if (!range) return out;
+  for (std::uint64_t h = range->first; h <= range->second; ++h) {
+    auto stored = db_.get(block_key(h));
+    if (!stored.ok() || !stored->has_value()) continue;
+    if (passes_as_stored(**stored, h)) {
+      out.push_back(std::move(**stored));
+    } else if (auto block = state::block_from_json(**stored); block.ok()) {
+      out.push_back(state::to_json(*block));
+    }
   }
   return out;
 }

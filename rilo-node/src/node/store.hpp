@@ -200,6 +200,11 @@ class PersistentChain {
   std::optional<state::Block> get_block(std::uint64_t height) const;
   // Heights start .. min(start + limit - 1, height), ascending.
   std::vector<state::Block> get_blocks_from(std::uint64_t start, std::uint64_t limit) const;
+  // The compact JSON texts of the blocks get_blocks_from gives, read without parsing: a stored
+  // text goes out as it is when it passes a cheap check (one plain JSON object opening with its
+  // block's height; parse() reads exactly these), otherwise parsed and written again, and left
+  // out when it does not read as a block. Every text this node stores passes the check.
+  std::vector<std::string> block_texts_from(std::uint64_t start, std::uint64_t limit) const;
   // Heights height down to height - max(count, 1) + 1 (not below 0).
   std::vector<state::Block> recent_blocks(std::uint64_t count) const;
   // Whether any block was applied (the tip is not the empty tip).
@@ -225,6 +230,10 @@ class PersistentChain {
   // The stored block at `height`, parsed, past the cache: range reads and unwinding meet each
   // block once, so keeping a copy would only cost.
   std::optional<state::Block> read_block(std::uint64_t height) const;
+  // The stored heights a range read from `start` for `limit` covers, first and last; nothing
+  // when it covers none.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> stored_range(std::uint64_t start,
+                                                                      std::uint64_t limit) const;
   // The batch of a chain change: blocks and undos from height `first`, the snapshot, deletes
   // above the new tip up to `old_top` (none: nothing stored before), pruned undo records and
   // the index entries of the blocks written and of `replaced`, the blocks taken off.

@@ -43,18 +43,11 @@ std::optional<FetchRequest> BranchFetch::next_request() {
 }
 
 void BranchFetch::request_sent(bool by_fetch) {
-  if (by_fetch) answers_before_ours_ = unanswered_;
-  if (unanswered_ < std::numeric_limits<std::size_t>::max()) ++unanswered_;
+  order_.request_sent(by_fetch);
 }
 
 bool BranchFetch::take_answer() {
-  if (unanswered_ > 0) --unanswered_;
-  if (!waiting_) return false;
-  if (answers_before_ours_ > 0) {
-    --answers_before_ours_;
-    return false;
-  }
-  return true;
+  return order_.take_answer() && waiting_;
 }
 
 FetchStep BranchFetch::on_answer(std::vector<state::Block> answer, bool lowest_parent_known) {

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "p2p/answer_order.hpp"
 #include "rilo/state/block.hpp"
 
 namespace rilo::p2p {
@@ -91,8 +92,7 @@ class BranchFetch {
   std::uint64_t floor_ = 0;           // lowest height the walk may ask from
   std::uint64_t asked_from_ = 0;      // the request in flight
   std::size_t requests_ = 0;          // requests of this walk so far
-  std::size_t unanswered_ = 0;        // requests of the connection not answered yet
-  std::size_t answers_before_ours_ = 0;
+  AnswerOrder order_;                 // the walk's request among the connection's
   std::map<std::uint64_t, state::Block> remembered_;
 };
 

@@ -20,6 +20,7 @@
 #include "p2p/frame.hpp"
 #include "p2p/message.hpp"
 #include "p2p/refusal_penalty.hpp"
+#include "p2p/sync_ahead.hpp"
 #include "runtime/async_mutex.hpp"
 #include "runtime/task.hpp"
 
@@ -132,18 +133,37 @@ struct PeerSession {
   bool refusal_reported = false;       // its chain was reported as not extending ours
   bool genesis_reported = false;       // its chain was reported as on another genesis
   BranchFetch fetch;                   // the walk back along its chain, when one runs
+  SyncAhead ahead;                     // the request sent before an answer was applied
   std::string peer_top_hash;           // the highest block it sent in its latest blocks
   std::string announced_tip;           // our tip as last announced to it
 };
+
+// What a "GetBlocks" is for: pulling on, a step of a walk back, or pulling on ahead of applying.
+enum class Request { pull, walk, ahead };
 
 // Synchronisation is pulled by the receiving side: it asks from its next height whenever the
 // peer may have more. A failed request is ignored; the reader notices a dead stream on its
 // next read.
 asio::awaitable<void> request_from(PeerStream& stream, PeerSession& session, std::uint64_t height,
-                                   bool by_fetch = false) {
+                                   Request kind = Request::pull) {
   P2pMessage request = GetBlocks{height};
-  session.fetch.request_sent(by_fetch);
+  session.fetch.request_sent(kind == Request::walk);
+  session.ahead.request_sent(kind == Request::ahead ? std::optional(height) : std::nullopt);
   (void)co_await stream.send(std::move(request));
+}
+
+// The request a full answer that continues our chain leads to goes out before the answer is
+// applied, so that the peer reads and sends the next blocks meanwhile: one at a time, and not
+// while a walk runs. Shorter answers (the peer has no more) and answers of known blocks are
+// applied first, as every answer once was. Whether the request went.
+asio::awaitable<bool> request_ahead(PeerStream& stream, PeerNode& node, PeerSession& session,
+                                    const std::vector<state::Block>& answer) {
+  if (answer.size() < MAX_BLOCKS_PER_ANSWER || session.fetch.active() || !session.ahead.idle())
+    co_return false;
+  const ChainTip tip = co_await node.chain_tip();
+  if (lowest_block(answer)->header.height != tip.next_height()) co_return false;
+  co_await request_from(stream, session, answer.back().header.height + 1, Request::ahead);
+  co_return true;
 }
 
 // Tells the peer about our tip block (once per tip), so that a peer on a lighter branch can
@@ -164,7 +184,7 @@ asio::awaitable<bool> start_walk(PeerStream& stream, PeerNode& node, PeerSession
   const ChainTip tip = co_await node.chain_tip();
   const auto request = session.fetch.start(unknown_height, tip.height, node.max_reorg_depth());
   if (!request) co_return false;
-  co_await request_from(stream, session, request->from_height, /*by_fetch=*/true);
+  co_await request_from(stream, session, request->from_height, Request::walk);
   co_return true;
 }
 
@@ -202,8 +222,8 @@ asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession
 
 asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession&,
                                  GetBlocks request) {
-  const auto blocks = co_await node.blocks_from(request.from_height, MAX_BLOCKS_PER_ANSWER);
-  BlocksAnswer answer = write_blocks_answer(blocks);
+  const auto texts = co_await node.block_texts_from(request.from_height, MAX_BLOCKS_PER_ANSWER);
+  BlocksAnswer answer = blocks_answer_from_texts(texts);
   const auto error = co_await stream.send_payload(std::move(answer.payload));
   co_return error ? Next::stop : Next::keep_reading;
 }
@@ -260,7 +280,7 @@ asio::awaitable<void> on_walk_answer(PeerStream& stream, PeerNode& node, PeerSes
   if (lowest) parent_known = co_await node.knows_block(lowest->header.prev_hash);
   FetchStep step = session.fetch.on_answer(std::move(answer), parent_known);
   if (auto* request = std::get_if<FetchRequest>(&step)) {
-    co_await request_from(stream, session, request->from_height, /*by_fetch=*/true);
+    co_await request_from(stream, session, request->from_height, Request::walk);
   } else if (auto* offer = std::get_if<FetchOffer>(&step)) {
     co_await offer_branch(stream, node, session, std::move(offer->blocks));
   } else {
@@ -274,10 +294,14 @@ asio::awaitable<void> on_walk_answer(PeerStream& stream, PeerNode& node, PeerSes
 
 asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession& session,
                                  Blocks answer) {
-  if (session.fetch.take_answer()) {
+  const bool walk_answer = session.fetch.take_answer();
+  const bool dropped_ahead = session.ahead.take_answer();
+  if (walk_answer) {
     co_await on_walk_answer(stream, node, session, std::move(answer.blocks));
     co_return Next::keep_reading;
   }
+  // It would continue blocks that did not extend our chain: what it brings is not wanted.
+  if (dropped_ahead) co_return Next::keep_reading;
   if (answer.blocks.empty()) {
     co_await round_ended(stream, node, session);
     co_return Next::keep_reading;
@@ -285,15 +309,20 @@ asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession
   const std::uint64_t last_height = answer.blocks.back().header.height;
   const std::uint64_t first_height = lowest_block(answer.blocks)->header.height;
   session.peer_top_hash = answer.blocks.back().hash;
+  const bool asked_ahead = co_await request_ahead(stream, node, session, answer.blocks);
   const OfferOutcome outcome = co_await node.accept_blocks(std::move(answer.blocks), session.id);
   co_await report_stored(node, session, outcome.stored, first_height, last_height);
   // A walk already under way (for this run or an earlier answer) will settle where it joins.
   bool walking = session.fetch.active();
   if (outcome.unknown_parent_at && !walking)
     walking = co_await start_walk(stream, node, session, *outcome.unknown_parent_at);
-  if (outcome.unknown_parent_at && walking) co_return Next::keep_reading;
+  const bool walk_takes_over = outcome.unknown_parent_at && walking;
+  // The request sent ahead for these blocks would only continue what we did not take.
+  if (asked_ahead && (walk_takes_over || !outcome.added())) session.ahead.drop(last_height + 1);
+  if (walk_takes_over) co_return Next::keep_reading;
   if (outcome.added()) {
-    co_await request_from(stream, session, last_height + 1);
+    if (!session.ahead.covers(last_height + 1))
+      co_await request_from(stream, session, last_height + 1);
   } else {
     co_await round_ended(stream, node, session);
     co_await report_refusal(node, session, first_height);

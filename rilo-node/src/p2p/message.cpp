@@ -1,5 +1,7 @@
 #include "p2p/message.hpp"
 
+#include <algorithm>
+
 #include "rilo/wire/json_fields.hpp"
 #include "rilo/wire/transaction_json.hpp"
 
@@ -51,22 +53,60 @@ Result<P2pMessage, std::string> read_message(std::string_view text) {
                          [](const json::Value& v) { return json::read_tagged_as(v, MESSAGE); });
 }
 
+namespace {
+
+// A "Blocks" payload taking block texts in order while they fit in `limit` bytes.
+class BlocksAnswerBuilder {
+ public:
+  BlocksAnswerBuilder(std::size_t limit, std::size_t expected_size) : limit_(limit) {
+    answer_.payload.reserve(
+        std::max(INITIAL_BUFFER_CAPACITY,
+                 std::min(limit, expected_size + BLOCKS_PREFIX.size() + BLOCKS_SUFFIX.size())));
+    answer_.payload += BLOCKS_PREFIX;
+  }
+
+  // Appends the text when it fits; false (nothing appended) when it does not.
+  bool add(std::string_view block_text) {
+    const std::size_t separator = answer_.block_count > 0 ? 1 : 0;
+    if (answer_.payload.size() + separator + block_text.size() + BLOCKS_SUFFIX.size() > limit_)
+      return false;
+    if (separator) answer_.payload += ',';
+    answer_.payload += block_text;
+    ++answer_.block_count;
+    return true;
+  }
+
+  BlocksAnswer finish() && {
+    answer_.payload += BLOCKS_SUFFIX;
+    return std::move(answer_);
+  }
+
+ private:
+  std::size_t limit_;
+  BlocksAnswer answer_;
+};
+
+}  // namespace
+
 BlocksAnswer write_blocks_answer(std::span<const state::Block> blocks, std::size_t limit) {
-  BlocksAnswer answer;
-  answer.payload.reserve(INITIAL_BUFFER_CAPACITY);
-  answer.payload += BLOCKS_PREFIX;
+  BlocksAnswerBuilder builder(limit, 0);
   std::string block_text;
   for (const auto& block : blocks) {
     block_text.clear();
     state::append_json(block_text, block);
-    const std::size_t separator = answer.block_count > 0 ? 1 : 0;
-    if (answer.payload.size() + separator + block_text.size() + BLOCKS_SUFFIX.size() > limit) break;
-    if (separator) answer.payload += ',';
-    answer.payload += block_text;
-    ++answer.block_count;
+    if (!builder.add(block_text)) break;
   }
-  answer.payload += BLOCKS_SUFFIX;
-  return answer;
+  return std::move(builder).finish();
+}
+
+BlocksAnswer blocks_answer_from_texts(std::span<const std::string> block_texts, std::size_t limit) {
+  std::size_t total = 0;
+  for (const auto& text : block_texts) total += text.size() + 1;
+  BlocksAnswerBuilder builder(limit, total);
+  for (const auto& text : block_texts) {
+    if (!builder.add(text)) break;
+  }
+  return std::move(builder).finish();
 }
 
 }  // namespace rilo::p2p

@@ -69,5 +69,9 @@ struct BlocksAnswer {
 };
 BlocksAnswer write_blocks_answer(std::span<const state::Block> blocks,
                                  std::size_t limit = MAX_FRAME_LEN);
+// The same answer from the blocks' compact JSON texts, spliced in as they are: the texts of
+// write_blocks_answer's blocks give its bytes exactly, cut off at the same block.
+BlocksAnswer blocks_answer_from_texts(std::span<const std::string> block_texts,
+                                      std::size_t limit = MAX_FRAME_LEN);
 
 }  // namespace rilo::p2p

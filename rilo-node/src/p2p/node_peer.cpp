@@ -29,6 +29,11 @@ class NodePeer final : public PeerNode {
     co_return co_await node_->blocks_from(from_height, limit);
   }
 
+  asio::awaitable<std::vector<std::string>> block_texts_from(std::uint64_t from_height,
+                                                             std::uint64_t limit) override {
+    co_return co_await node_->block_texts_from(from_height, limit);
+  }
+
   asio::awaitable<bool> knows_block(std::string hash) override {
     co_return co_await node_->knows_block(std::move(hash));
   }

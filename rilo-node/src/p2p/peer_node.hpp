@@ -55,6 +55,10 @@ class PeerNode {
   // Stored blocks from `from_height` up, at most `limit`, ascending.
   virtual boost::asio::awaitable<std::vector<state::Block>> blocks_from(std::uint64_t from_height,
                                                                         std::uint64_t limit) = 0;
+  // Their compact JSON texts, as a "Blocks" answer carries them. By default written from
+  // blocks_from; the node's binding reads them as stored.
+  virtual boost::asio::awaitable<std::vector<std::string>> block_texts_from(
+      std::uint64_t from_height, std::uint64_t limit);
   // Whether `hash` (hex) names a block of our main chain or of a kept side branch.
   virtual boost::asio::awaitable<bool> knows_block(std::string hash) = 0;
   // How far below our tip a heavier branch may still make us switch.

@@ -127,6 +127,46 @@ TEST(PersistentChain, BlockQueryBoundaries) {
   EXPECT_FALSE(chain.get_block(4).has_value());
 }
 
+// A sync answer is spliced from these texts, so they must be exactly what writing the blocks a
+// range read gives would produce; a damaged text is mended or left out the same way.
+TEST(PersistentChain, BlockTextsAreTheTextsOfTheBlocksARangeReadGives) {
+  TempDir dir;
+  auto chain = open_ok(dir, 7, test_key(0).address);
+  for (std::uint64_t i = 0; i < 3; ++i) {
+    state::Block block = next_block(
+        chain.state(), test_key(0).address,
+        {rilo::testing::signed_transfer(test_key(0), 7, i, test_key(1).address, 1000 + i)});
+    ASSERT_EQ(block.txs.size(), 1u);
+    state::ChainState next = chain.state();
+    ASSERT_TRUE(next.apply_block(block).ok());
+    ASSERT_TRUE(chain.save_block_and_state(block, std::move(next)).ok());
+  }
+  auto written = [&](std::uint64_t start, std::uint64_t limit) {
+    std::vector<std::string> texts;
+    for (const auto& block : chain.get_blocks_from(start, limit))
+      texts.push_back(state::to_json(block));
+    return texts;
+  };
+  const std::pair<std::uint64_t, std::uint64_t> ranges[] = {{0, 64},         {1, 2},  {3, 1},
+                                                            {0, UINT64_MAX}, {4, 64}, {0, 0}};
+  for (const auto& [start, limit] : ranges)
+    EXPECT_EQ(chain.block_texts_from(start, limit), written(start, limit)) << start;
+
+  // Height 1 torn, height 2 readable but not as this node writes it, height 3 another height's.
+  std::string spaced = chain.store().get(block_key(2)).value().value();
+  spaced.insert(1, " ");
+  const std::string misplaced = chain.store().get(block_key(0)).value().value();
+  ASSERT_TRUE(
+      chain.store()
+          .write_synced(
+              {{block_key(1), "{\"header\":{"}, {block_key(2), spaced}, {block_key(3), misplaced}})
+          .ok());
+  const auto texts = chain.block_texts_from(0, 64);
+  EXPECT_EQ(texts, written(0, 64));
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[1], state::to_json(*chain.get_block(2)));
+}
+
 TEST(PersistentChain, RestartKeepsBlocksAndState) {
   TempDir dir;
   state::ChainState before;

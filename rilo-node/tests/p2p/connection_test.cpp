@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,94 @@ TEST(PeerConnection, FreshNodePullsAWholeChainAndStopsAtTheFirstEmptyAnswer) {
     EXPECT_TRUE(co_await h.peer->silent_for(QUIET));
     EXPECT_EQ(h.node->tip.height, 149u);
     EXPECT_EQ(h.node->chain.size(), 150u);
+  });
+}
+
+// A full answer that continues our chain asks for the next blocks while it is still being
+// applied; every block is offered once, none skipped, and shorter answers end the pull as before.
+TEST(PeerConnection, FullAnswersAskForTheNextBlocksBeforeTheyAreApplied) {
+  ConnectionHarness h(0);
+  FakePeerNode source(TEST_CHAIN_ID);
+  source.fill_chain(200);
+  h.run([&]() -> asio::awaitable<void> {
+    CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
+    co_await h.peer->send(hello_message(TEST_CHAIN_ID, 199, source.tip.tip_hash));
+    std::vector<std::uint64_t> requests;
+    auto request = co_await h.peer->expect<GetBlocks>();
+    for (int i = 0; request && i < 10; ++i) {
+      requests.push_back(request->from_height);
+      auto blocks = co_await source.blocks_from(request->from_height, MAX_BLOCKS_PER_ANSWER);
+      const std::size_t count = blocks.size();
+      auto held = co_await h.node->accept_gate.lock();
+      co_await h.peer->send(blocks_message(std::move(blocks)));
+      if (count == MAX_BLOCKS_PER_ANSWER) {
+        request = co_await h.peer->expect<GetBlocks>();  // while the blocks wait to be applied
+        EXPECT_EQ(h.node->chain.size(), requests.back());
+        held.release();
+      } else {
+        held.release();
+        if (count == 0) break;
+        request = co_await h.peer->expect<GetBlocks>();
+      }
+    }
+    EXPECT_TRUE(co_await h.peer->silent_for(QUIET));
+    EXPECT_EQ(requests, (std::vector<std::uint64_t>{0, 64, 128, 192, 200}));
+    std::vector<std::uint64_t> offered;
+    for (const auto& run : h.node->offered_runs)
+      offered.insert(offered.end(), run.begin(), run.end());
+    std::vector<std::uint64_t> each_once(200);
+    std::iota(each_once.begin(), each_once.end(), 0);
+    EXPECT_EQ(offered, each_once);
+    EXPECT_EQ(h.node->chain.size(), 200u);
+  });
+}
+
+// What a peer does with the request sent ahead cannot stall the pull: an answer that adds
+// nothing ends the round as any such answer does, and its next greeting pulls on from our
+// next height. The answer to a request ahead of blocks we did not take is ignored.
+TEST(PeerConnection, AnswersToTheRequestAheadThatAddNothingEndTheRoundWithoutStalling) {
+  FakePeerNode source(TEST_CHAIN_ID);
+  source.fill_chain(200);
+  enum class Reply { nothing, the_same_again, a_later_range };
+  for (const Reply reply : {Reply::nothing, Reply::the_same_again, Reply::a_later_range}) {
+    ConnectionHarness h(0);
+    h.run([&]() -> asio::awaitable<void> {
+      CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
+      co_await h.peer->send(hello_message(TEST_CHAIN_ID, 199, source.tip.tip_hash));
+      auto request = co_await h.peer->expect<GetBlocks>();
+      CO_ASSERT_TRUE(request);
+      co_await h.peer->send(blocks_message(co_await source.blocks_from(0, 64)));
+      auto ahead = co_await h.peer->expect<GetBlocks>();
+      CO_ASSERT_TRUE(ahead);
+      EXPECT_EQ(ahead->from_height, 64u);
+      const std::uint64_t from = reply == Reply::nothing          ? 200
+                                 : reply == Reply::the_same_again ? 0
+                                                                  : 128;
+      co_await h.peer->send(blocks_message(co_await source.blocks_from(from, 64)));
+      EXPECT_TRUE(co_await h.peer->silent_for(QUIET)) << static_cast<int>(reply);
+      EXPECT_EQ(h.node->sync_rounds, 1);
+      EXPECT_EQ(h.node->chain.size(), 64u);
+      co_await h.peer->send(hello_message(TEST_CHAIN_ID, 199, source.tip.tip_hash));
+      auto again = co_await h.peer->expect<GetBlocks>();
+      CO_ASSERT_TRUE(again);
+      EXPECT_EQ(again->from_height, 64u);
+    });
+  }
+
+  // Blocks refused at our next height: the answer to the request ahead of them is not offered.
+  ConnectionHarness h(0);
+  h.node->refuse_from = 0;
+  h.run([&]() -> asio::awaitable<void> {
+    CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
+    co_await h.peer->send(blocks_message(co_await source.blocks_from(0, 64)));
+    auto ahead = co_await h.peer->expect<GetBlocks>();
+    CO_ASSERT_TRUE(ahead);
+    EXPECT_EQ(ahead->from_height, 64u);
+    co_await h.peer->send(blocks_message(co_await source.blocks_from(64, 64)));
+    EXPECT_TRUE(co_await h.peer->silent_for(QUIET));
+    EXPECT_EQ(h.node->offered_runs.size(), 1u);
+    EXPECT_EQ(h.node->sync_rounds, 1);
+    EXPECT_TRUE(h.node->chain.empty());
   });
 }
 

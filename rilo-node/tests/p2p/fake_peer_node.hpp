@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <boost/asio.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -52,6 +53,7 @@ class FakePeerNode : public PeerNode {
   bool reorganises() const override { return reorganising; }
   boost::asio::awaitable<OfferOutcome> accept_blocks(std::vector<state::Block> blocks,
                                                      GossipOrigin origin) override {
+    auto gate = co_await accept_gate.lock();
     origins.push_back(origin);
     std::stable_sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) {
       return a.header.height < b.header.height;
@@ -95,6 +97,7 @@ class FakePeerNode : public PeerNode {
   GossipReceiver subscribe_gossip() override { return gossip.subscribe(); }
 
   bool check_parents = false;
+  std::optional<std::uint64_t> refuse_from;  // blocks from this height up are refused
   bool keeps_branches = true;
   bool reorganising = true;
   std::vector<PeerEvent> events;  // what the connection reported
@@ -103,6 +106,7 @@ class FakePeerNode : public PeerNode {
   std::vector<state::Block> side;                        // kept aside, never switched to
   ChainTip tip;
   runtime::AsyncMutex chain_lock;
+  runtime::AsyncMutex accept_gate;  // a test holds it to keep offered batches waiting
   std::vector<state::Block> chain;
   std::vector<std::uint64_t> single_blocks;  // heights handed to accept_block
   std::vector<wire::SignedTransaction> admitted_txs;
@@ -127,6 +131,7 @@ class FakePeerNode : public PeerNode {
   }
   // Adds what becomes of `b` to `outcome`; false when the offer stops at it.
   bool offer(state::Block b, OfferOutcome& outcome) {
+    if (refuse_from && b.header.height >= *refuse_from) return false;
     if (check_parents && !knows(b.hash) && b.header.height > 0 && !knows(b.header.prev_hash)) {
       outcome.unknown_parent_at = b.header.height;
       return false;

@@ -92,8 +92,10 @@ TEST(P2pMessageJson, NewTxWithoutSignatureIsUnreadable) {
   EXPECT_EQ(m.error(), "missing field `signature_hex`");
 }
 
-TEST(BlocksAnswer, TakesTheFirstBlocksThatFitTheLimit) {
+TEST(BlocksAnswer, TakesTheFirstBlocksThatFitTheLimitFromBlocksOrTheirTexts) {
   const std::vector<state::Block> blocks = {sample_block(1), sample_block(2), sample_block(3)};
+  std::vector<std::string> texts;
+  for (const auto& block : blocks) texts.push_back(state::to_json(block));
   const std::size_t whole = write_message(Blocks{blocks}).size();
   const std::size_t two = write_message(Blocks{{blocks[0], blocks[1]}}).size();
   const std::size_t one = write_message(Blocks{{blocks[0]}}).size();
@@ -109,6 +111,9 @@ TEST(BlocksAnswer, TakesTheFirstBlocksThatFitTheLimit) {
     EXPECT_LE(answer.payload.size(), c.limit);
     const std::vector<state::Block> prefix(blocks.begin(), blocks.begin() + c.expected_blocks);
     EXPECT_EQ(answer.payload, write_message(Blocks{prefix})) << "limit " << c.limit;
+    const auto spliced = blocks_answer_from_texts(texts, c.limit);
+    EXPECT_EQ(spliced.payload, answer.payload) << "limit " << c.limit;
+    EXPECT_EQ(spliced.block_count, answer.block_count);
   }
 }
 

@@ -111,6 +111,11 @@ inline Value Value::empty_array() {
 // double (1e400) is refused ("number overflow parsing '1e400'").
 Result<Value, std::string> parse(std::string_view text);
 
+// Whether `text` is one document of the subset our own writers produce (strings of printable
+// ASCII without escapes, non-negative integers, no fractions): parse() reads those at memory
+// speed. A check only, allocating nothing; false says nothing about other texts' validity.
+bool is_plain_document(std::string_view text);
+
 // Compact text (no white space), members in stored order: consensus and wire texts.
 void write_compact(const Value& v, std::string& out);
 std::string to_compact(const Value& v);
