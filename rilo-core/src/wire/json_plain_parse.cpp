@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 
+#include "wire/byte_words.hpp"
 #include "wire/json_parsers.hpp"
 
 namespace rilo::wire::json::detail {
@@ -73,16 +74,11 @@ class PlainParser {
     return true;
   }
 
-  // Whether all eight bytes of `w` are plain: a byte below 0x20 or above 0x7e, a quote or a
-  // backslash leaves its high bit in one of the terms (exact tests for "some byte is").
+  // Whether all eight bytes of `w` are plain.
   static bool plain_word(std::uint64_t w) {
-    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
-    constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
-    const auto has_zero = [](std::uint64_t v) { return (v - ONES) & ~v & HIGH; };
-    const std::uint64_t below_space = (w - ONES * 0x20) & ~w & HIGH;
-    const std::uint64_t above_tilde = ((w + ONES * (0x7f - 0x7e)) | w) & HIGH;
-    return (below_space | above_tilde | has_zero(w ^ (ONES * '"')) | has_zero(w ^ (ONES * '\\'))) ==
-           0;
+    using namespace byte_words;
+    return !(has_byte_below(w, 0x20) || has_byte_above(w, 0x7e) || has_byte(w, '"') ||
+             has_byte(w, '\\'));
   }
 
   bool string(std::string* out) {

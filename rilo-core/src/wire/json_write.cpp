@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "rilo/wire/json.hpp"
+#include "wire/byte_words.hpp"
 
 namespace rilo::wire::json {
 namespace {
@@ -159,12 +160,10 @@ std::size_t escape_growth(std::string_view s) {
   return growth;
 }
 
-// Whether any byte of `w` might need an escape; never false when one does (a word with a
-// byte below `n` sets its high bit in (w - n*ONES) & ~w, for n <= 128).
+// Whether any byte of `w` needs an escape.
 bool may_need_escape(std::uint64_t w) {
-  constexpr std::uint64_t ONES = 0x0101010101010101, HIGHS = ONES * 0x80;
-  auto has_below = [](std::uint64_t x, std::uint64_t n) { return (x - ONES * n) & ~x & HIGHS; };
-  return has_below(w, 0x20) || has_below(w ^ (ONES * '"'), 1) || has_below(w ^ (ONES * '\\'), 1);
+  using namespace byte_words;
+  return has_byte_below(w, 0x20) || has_byte(w, '"') || has_byte(w, '\\');
 }
 
 std::size_t quoted_size(std::string_view s) {
