@@ -29,7 +29,6 @@ class HttpFuzzServer {
     asio::ip::tcp::acceptor acceptor(io_,
                                      asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
     endpoint_ = acceptor.local_endpoint();
-    if (service->prepare) asio::co_spawn(io_, service->prepare(), asio::detached);
     asio::co_spawn(io_, rpc::run_http_server(std::move(acceptor), std::move(service)),
                    asio::detached);
   }
