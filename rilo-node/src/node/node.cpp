@@ -346,7 +346,8 @@ asio::awaitable<AcceptOutcome> Node::apply_to_chain(const state::Block& block,
   }
   // The change is kept only once the block is stored, so a failed write leaves the
   // committed state as the store knows it.
-  auto saved = store.apply_and_save_block(block, prepared.signatures, &chains_, prepared.text);
+  auto saved = store.apply_and_save_block(block, prepared.signatures, &chains_,
+                                          {prepared.text, prepared.tx_hashes});
   if (!saved.ok()) co_return make_err(std::move(saved).error());
   if (limits_.reorganise && store.state().height > limits_.max_reorg_depth)
     chain->branches.drop_at_or_below(store.state().height - limits_.max_reorg_depth - 1);
@@ -453,11 +454,11 @@ asio::awaitable<std::size_t> Node::store_linked_run(std::span<const state::Block
     }
     // A lone block goes the way of a single one, with its own texts.
     if (linked < 2) co_return 0;
-    const std::vector<const BlockText*> texts = prepared.texts_from(first, linked);
+    const std::vector<BlockMadeAhead> ahead = prepared.made_ahead_from(first, linked);
     auto switched = store.switch_chain(store.state().expected_height(), blocks.first(linked),
                                        /*keep_valid_prefix=*/true,
                                        block_precheck(blocks.first(linked), &prepared, first),
-                                       &prepared.signatures, &chains_, texts);
+                                       &prepared.signatures, &chains_, ahead);
     if (!switched.ok()) co_return 0;  // the first is refused: offered alone, it says why
     connected = static_cast<std::size_t>(switched->connected);
     for (std::size_t k = 0; k < connected; ++k) {

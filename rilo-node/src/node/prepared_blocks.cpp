@@ -24,11 +24,11 @@ std::set<std::string, std::less<>> hex_names(const std::vector<Hash32>& hashes) 
   return names;
 }
 
-std::vector<const BlockText*> PreparedBlocks::texts_from(std::size_t first,
-                                                         std::size_t count) const {
-  std::vector<const BlockText*> out;
+std::vector<BlockMadeAhead> PreparedBlocks::made_ahead_from(std::size_t first,
+                                                            std::size_t count) const {
+  std::vector<BlockMadeAhead> out;
   out.reserve(count);
-  for (std::size_t i = first; i < first + count; ++i) out.push_back(text(i));
+  for (std::size_t i = first; i < first + count; ++i) out.push_back({text(i), hashes(i)});
   return out;
 }
 

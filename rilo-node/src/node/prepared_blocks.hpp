@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "node/block_made_ahead.hpp"
 #include "node/block_text.hpp"
 #include "node/signature_cache.hpp"
 #include "rilo/state/signature_verifier.hpp"
@@ -67,8 +68,8 @@ struct PreparedBlocks {
     return i < tx_hashes.size() && tx_hashes[i] ? &*tx_hashes[i] : nullptr;
   }
   PreparedBlock block(std::size_t i) const { return {&signatures, text(i), hashes(i)}; }
-  // The texts from blocks[first] on, one pointer per block (nullptr where none was made).
-  std::vector<const BlockText*> texts_from(std::size_t first, std::size_t count) const;
+  // What was made for blocks[first] on, one per block (nullptr where nothing was made).
+  std::vector<BlockMadeAhead> made_ahead_from(std::size_t first, std::size_t count) const;
 
   PreparedSignatures signatures;
   std::vector<std::optional<BlockText>> texts;

@@ -192,9 +192,9 @@ Result<void, std::string> PersistentChain::save_block_and_state(const state::Blo
 
 Result<void, std::string> PersistentChain::apply_and_save_block(
     const state::Block& block, const state::SignatureVerifier* verifier,
-    const state::HashChainVerifier* chains, const BlockText* text) {
+    const state::HashChainVerifier* chains, BlockMadeAhead ahead) {
   auto switched = switch_chain(state_.expected_height(), std::span(&block, 1), false, nullptr,
-                               verifier, chains, std::span(&text, 1));
+                               verifier, chains, std::span(&ahead, 1));
   if (!switched.ok()) return make_err(std::move(switched).error());
   return {};
 }
@@ -225,7 +225,7 @@ Result<state::BlockUndo, std::string> apply_with_undo(state::ChainState& state,
 Result<ChainSwitch, std::string> PersistentChain::switch_chain(
     std::uint64_t kept, std::span<const state::Block> blocks, bool keep_valid_prefix,
     const BlockPrecheck& precheck, const state::SignatureVerifier* verifier,
-    const state::HashChainVerifier* chains, std::span<const BlockText* const> texts) {
+    const state::HashChainVerifier* chains, std::span<const BlockMadeAhead> ahead) {
   const std::optional<std::uint64_t> old_top =
       has_any_blocks() ? std::optional(state_.height) : std::nullopt;
   ChainSwitch change;
@@ -248,7 +248,7 @@ Result<ChainSwitch, std::string> PersistentChain::switch_chain(
     undos.push_back(std::move(undo).value());
   }
   auto written = write_switch(kept, blocks.first(undos.size()), undos, old_top, change.disconnected,
-                              state_, texts);
+                              state_, ahead);
   if (!written.ok()) {
     rewind(change.disconnected, undos, verifier, chains);
     return make_err(std::move(written).error());
@@ -304,7 +304,7 @@ Result<void, std::string> PersistentChain::write_switch(std::uint64_t first,
                                                         std::optional<std::uint64_t> old_top,
                                                         std::span<const state::Block> replaced,
                                                         const state::ChainState& state_after,
-                                                        std::span<const BlockText* const> texts) {
+                                                        std::span<const BlockMadeAhead> ahead) {
   parsed_.forget_from(first);
   // Texts made ahead are used as they are; the others are made here and live until the write.
   std::vector<BlockText> made;
@@ -314,7 +314,7 @@ Result<void, std::string> PersistentChain::write_switch(std::uint64_t first,
   std::vector<KvStore::Entry> entries;
   entries.reserve(blocks.size() + 1);
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    const BlockText* text = i < texts.size() ? texts[i] : nullptr;
+    const BlockText* text = i < ahead.size() ? ahead[i].text : nullptr;
     if (text == nullptr) text = &made.emplace_back(BlockText::of(blocks[i]));
     block_entries.push_back({block_key(first + i), text->pieces()});
     entries.emplace_back(undo_key(first + i), state::to_json(undos[i]));
@@ -336,15 +336,19 @@ Result<void, std::string> PersistentChain::write_switch(std::uint64_t first,
     for (std::uint64_t h = boundary - moved; h < boundary; ++h) erased.push_back(undo_key(h));
   }
   return write_indexed(std::move(block_entries), std::move(entries), std::move(erased), first,
-                       replaced, blocks, new_count);
+                       replaced, blocks, new_count, ahead);
 }
 
 Result<void, std::string> PersistentChain::write_indexed(
     std::vector<KvStore::PiecedEntry> pieced, std::vector<KvStore::Entry> entries,
     std::vector<std::string> erased, std::uint64_t first, std::span<const state::Block> replaced,
-    std::span<const state::Block> written, std::uint64_t new_count) {
-  IndexBatch batch = plan_index_batch(indexed_count_, first, replaced, written, new_count,
-                                      [this](std::uint64_t height) { return read_block(height); });
+    std::span<const state::Block> written, std::uint64_t new_count,
+    std::span<const BlockMadeAhead> written_ahead) {
+  std::vector<const std::vector<Hash32>*> written_hashes;
+  for (const auto& made : written_ahead) written_hashes.push_back(made.tx_hashes);
+  IndexBatch batch = plan_index_batch(
+      indexed_count_, first, replaced, written, new_count,
+      [this](std::uint64_t height) { return read_block(height); }, written_hashes);
   for (auto& key : batch.added) entries.emplace_back(std::move(key), std::string());
   if (batch.indexed_count)
     entries.emplace_back(std::string(INDEXED_KEY), indexed_count_value(*batch.indexed_count));

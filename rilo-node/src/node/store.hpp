@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "node/block_made_ahead.hpp"
 #include "node/block_text.hpp"
 #include "node/parsed_block_cache.hpp"
 #include "rilo/common/result.hpp"
@@ -162,11 +163,11 @@ class PersistentChain {
                                                  state::ChainState state_after);
   // Applies the block to the committed state and saves both as save_block_and_state does;
   // "block apply failed: {error}" or the store's text, the state unchanged, on failure.
-  // `text`, when given, is the block's stored text made ahead (BlockText of this block).
+  // `ahead` holds what was made for this block ahead of the write, if anything.
   Result<void, std::string> apply_and_save_block(const state::Block& block,
                                                  const state::SignatureVerifier* verifier,
                                                  const state::HashChainVerifier* chains = nullptr,
-                                                 const BlockText* text = nullptr);
+                                                 BlockMadeAhead ahead = {});
 
   // Replaces the main chain above its first `kept` blocks (0: all of them, genesis included)
   // with `blocks`, ascending from height `kept`: each is prechecked and applied on the state of
@@ -178,12 +179,12 @@ class PersistentChain {
   // otherwise, and when the first block is refused or the write fails, nothing changes and
   // the text is returned ("block apply failed: {error}", the precheck's or the store's).
   // Where an undo record below the tip is missing the fork state is rebuilt by replaying the
-  // stored blocks from genesis. `texts[i]`, where given, is blocks[i]'s stored text made ahead;
-  // the others are serialised here.
+  // stored blocks from genesis. `ahead[i]`, where given, is what was made for blocks[i] ahead
+  // of the write; the rest is made here.
   Result<ChainSwitch, std::string> switch_chain(
       std::uint64_t kept, std::span<const state::Block> blocks, bool keep_valid_prefix,
       const BlockPrecheck& precheck, const state::SignatureVerifier* verifier,
-      const state::HashChainVerifier* chains, std::span<const BlockText* const> texts = {});
+      const state::HashChainVerifier* chains, std::span<const BlockMadeAhead> ahead = {});
 
   // The stored undo record of the main-chain block at `height`; nothing when missing or
   // unreadable.
@@ -242,16 +243,17 @@ class PersistentChain {
                                          std::optional<std::uint64_t> old_top,
                                          std::span<const state::Block> replaced,
                                          const state::ChainState& state_after,
-                                         std::span<const BlockText* const> texts);
+                                         std::span<const BlockMadeAhead> ahead);
   // Writes `pieced`, `entries` and `erased` with the index changes of a write from height
   // `first` of `written` over `replaced`, in one synced batch; the index count advances only
-  // on success.
+  // on success. `written_ahead[i]`, where given, may hold written[i]'s transaction hashes.
   Result<void, std::string> write_indexed(std::vector<KvStore::PiecedEntry> pieced,
                                           std::vector<KvStore::Entry> entries,
                                           std::vector<std::string> erased, std::uint64_t first,
                                           std::span<const state::Block> replaced,
                                           std::span<const state::Block> written,
-                                          std::uint64_t new_count);
+                                          std::uint64_t new_count,
+                                          std::span<const BlockMadeAhead> written_ahead = {});
   // Indexes the stored blocks the indexes do not cover yet (a store written before them, or a
   // reindex cut short), with progress lines; the store's text when a batch cannot be written.
   Result<void, std::string> index_stored_blocks();

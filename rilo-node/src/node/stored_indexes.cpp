@@ -28,10 +28,17 @@ void append_u32_be(std::string& out, std::uint32_t n) {
     out.push_back(static_cast<char>((n >> shift) & 0xff));
 }
 
-void add_keys(const state::Block& block, std::uint64_t height, std::set<std::string>& out) {
-  for (const auto& tx : block.txs) {
-    if (auto hash = wire::tx_hash(tx); hash.ok())
+// `hashes`, when given, holds the transactions' hashes in order.
+void add_keys(const state::Block& block, std::uint64_t height, std::set<std::string>& out,
+              const std::vector<Hash32>* hashes = nullptr) {
+  if (hashes != nullptr && hashes->size() != block.txs.size()) hashes = nullptr;
+  for (std::size_t i = 0; i < block.txs.size(); ++i) {
+    const auto& tx = block.txs[i];
+    if (hashes != nullptr) {
+      out.insert(height_key(tx_index_prefix((*hashes)[i]), height));
+    } else if (auto hash = wire::tx_hash(tx); hash.ok()) {
       out.insert(height_key(tx_index_prefix(hash.value()), height));
+    }
     for (const auto& address : concerned_addresses(tx))
       out.insert(height_key(address_index_prefix(address), height));
   }
@@ -87,11 +94,13 @@ std::set<std::string> index_keys_of(const state::Block& block, std::uint64_t hei
 IndexBatch plan_index_batch(std::uint64_t indexed_count, std::uint64_t first,
                             std::span<const state::Block> replaced,
                             std::span<const state::Block> written, std::uint64_t new_count,
-                            const StoredBlockReader& stored) {
+                            const StoredBlockReader& stored,
+                            std::span<const std::vector<Hash32>* const> written_hashes) {
   IndexBatch batch;
   if (indexed_count == 0 && new_count <= 1) return batch;
   std::set<std::string> added;
-  for (std::size_t i = 0; i < written.size(); ++i) add_keys(written[i], first + i, added);
+  for (std::size_t i = 0; i < written.size(); ++i)
+    add_keys(written[i], first + i, added, i < written_hashes.size() ? written_hashes[i] : nullptr);
   const std::uint64_t written_end = first + written.size();
   for (std::uint64_t h = indexed_count; h < new_count; ++h) {
     if (h >= first && h < written_end) continue;

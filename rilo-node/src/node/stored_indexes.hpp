@@ -67,11 +67,13 @@ using StoredBlockReader = std::function<std::optional<state::Block>(std::uint64_
 // `indexed_count`, leaving a chain of `new_count` blocks. Entries of replaced blocks go, those
 // of written blocks come, and heights below `new_count` not yet indexed are read with `stored`
 // and indexed too. While nothing is indexed and the chain is its genesis alone, nothing
-// changes: the genesis block is indexed with the first block after it.
+// changes: the genesis block is indexed with the first block after it. `written_hashes[i]`,
+// where given and not null, is written[i]'s transaction hashes, so they are not computed again.
 IndexBatch plan_index_batch(std::uint64_t indexed_count, std::uint64_t first,
                             std::span<const state::Block> replaced,
                             std::span<const state::Block> written, std::uint64_t new_count,
-                            const StoredBlockReader& stored);
+                            const StoredBlockReader& stored,
+                            std::span<const std::vector<Hash32>* const> written_hashes = {});
 
 // Indexes the stored blocks from height `indexed_count` up to `new_count` - 1 in synced
 // batches, each one advancing "meta:indexed", so a crash resumes where it stopped. `progress`

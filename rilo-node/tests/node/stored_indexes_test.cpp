@@ -102,6 +102,26 @@ TEST(StoredIndexKeys, LayoutKeepsHashesAndAddressesApartAndEndsInTheHeight) {
   }
 }
 
+// Hashes made ahead stand in for the ones the planning would compute; a list that does not
+// fit the block is passed over.
+TEST(StoredIndexes, HashesMadeAheadGiveTheSameEntries) {
+  TempDir dir;
+  const auto steps = testing::reorg_steps(open_ok(dir).state());
+  const state::Block& block = steps.front().blocks.back();
+  ASSERT_FALSE(block.txs.empty());
+  std::vector<Hash32> hashes;
+  for (const auto& tx : block.txs) hashes.push_back(wire::tx_hash(tx).value());
+  const std::vector<Hash32> short_list(hashes.begin(), hashes.end() - 1);
+  const auto none = [](std::uint64_t) { return std::optional<state::Block>(); };
+  const auto plan = [&](const std::vector<Hash32>* given) {
+    const std::vector<const std::vector<Hash32>*> ahead{given};
+    return plan_index_batch(5, 5, {}, std::span(&block, 1), 6, none, ahead).added;
+  };
+  const Keys computed = plan(nullptr);
+  EXPECT_EQ(plan(&hashes), computed);
+  EXPECT_EQ(plan(&short_list), computed);
+}
+
 // Each change writes its entries and deletes those of the blocks taken off in its one batch;
 // a change whose write fails leaves every key and value as it was.
 TEST(StoredIndexes, WrittenAndTakenOffInTheBlocksBatchAndUntouchedByAFailedWrite) {
