@@ -322,7 +322,8 @@ asio::awaitable<AcceptOutcome> Node::store_block(const state::Block& block, Bloc
   if (!stored(outcome)) co_return outcome;
   search_interrupt_.tip_changed();
 
-  auto mined = prepared.tx_hashes ? hex_names(*prepared.tx_hashes) : tx_hashes_of(block);
+  const auto* hashes = prepared.made.tx_hashes;
+  auto mined = hashes ? hex_names(*hashes) : tx_hashes_of(block);
   if (!mined.empty()) {
     auto mempool = co_await locks_.mempool();
     mempool->remove_mined(mined);
@@ -341,13 +342,13 @@ asio::awaitable<AcceptOutcome> Node::apply_to_chain(const state::Block& block,
   if (store.has_any_blocks() && block.header.height <= store.state().height)
     co_return Accepted{AcceptStatus::Ignored, {}};
   const std::uint64_t next_height = store.has_any_blocks() ? store.state().height + 1 : 0;
-  if (auto refused = precheck_block(block, store.state(), next_height, now(), prepared.tx_hashes)) {
+  if (auto refused =
+          precheck_block(block, store.state(), next_height, now(), prepared.made.tx_hashes)) {
     co_return make_err(std::move(refused->text));
   }
   // The change is kept only once the block is stored, so a failed write leaves the
   // committed state as the store knows it.
-  auto saved = store.apply_and_save_block(block, prepared.signatures, &chains_,
-                                          {prepared.text, prepared.tx_hashes});
+  auto saved = store.apply_and_save_block(block, prepared.signatures, &chains_, prepared.made);
   if (!saved.ok()) co_return make_err(std::move(saved).error());
   if (limits_.reorganise && store.state().height > limits_.max_reorg_depth)
     chain->branches.drop_at_or_below(store.state().height - limits_.max_reorg_depth - 1);

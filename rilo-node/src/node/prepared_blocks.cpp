@@ -28,7 +28,7 @@ std::vector<BlockMadeAhead> PreparedBlocks::made_ahead_from(std::size_t first,
                                                             std::size_t count) const {
   std::vector<BlockMadeAhead> out;
   out.reserve(count);
-  for (std::size_t i = first; i < first + count; ++i) out.push_back({text(i), hashes(i)});
+  for (std::size_t i = first; i < first + count; ++i) out.push_back(made_ahead(i));
   return out;
 }
 

@@ -47,8 +47,7 @@ class PreparedSignatures final : public state::SignatureVerifier {
 // One block's share of PreparedBlocks, as the accept path hands it down.
 struct PreparedBlock {
   const state::SignatureVerifier* signatures = nullptr;  // for apply_tx
-  const BlockText* text = nullptr;                       // nullptr: serialised at the write
-  const std::vector<Hash32>* tx_hashes = nullptr;        // nullptr: hashed where needed
+  BlockMadeAhead made;                                   // what is missing is made where needed
 };
 
 // The hex names of `hashes`, as the mempool knows its transactions.
@@ -67,7 +66,8 @@ struct PreparedBlocks {
   const std::vector<Hash32>* hashes(std::size_t i) const {
     return i < tx_hashes.size() && tx_hashes[i] ? &*tx_hashes[i] : nullptr;
   }
-  PreparedBlock block(std::size_t i) const { return {&signatures, text(i), hashes(i)}; }
+  BlockMadeAhead made_ahead(std::size_t i) const { return {text(i), hashes(i)}; }
+  PreparedBlock block(std::size_t i) const { return {&signatures, made_ahead(i)}; }
   // What was made for blocks[first] on, one per block (nullptr where nothing was made).
   std::vector<BlockMadeAhead> made_ahead_from(std::size_t first, std::size_t count) const;
 
