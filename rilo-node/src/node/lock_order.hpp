@@ -44,6 +44,8 @@ class NodeLocks {
 
   // The chain lock; the first of the three, never taken while holding another.
   boost::asio::awaitable<ChainGuard> chain() { return chain_.lock(); }
+  // The chain lock only if nobody holds or waits for it.
+  std::optional<ChainGuard> try_chain() { return chain_.try_lock(); }
   // The mempool lock on its own (the caller holds none of the three).
   boost::asio::awaitable<MempoolGuard> mempool() { return mempool_.lock(); }
   // The mempool lock joined to a held chain lock.

@@ -79,7 +79,13 @@ Node::Node(PersistentChain store, crypto::KeyPair key, std::string miner_address
       key_(std::move(key)),
       miner_address_(std::move(miner_address)),
       mining_(mining),
-      miner_threads_(std::max<std::size_t>(miner_threads, 1)) {}
+      miner_threads_(std::max<std::size_t>(miner_threads, 1)) {
+  note_preverify_floor(*locks_.try_chain());
+}
+
+void Node::note_preverify_floor(const ChainGuard& chain) {
+  preverify_floor_ = chain->store.state().difficulty / PREVERIFY_DIFFICULTY_SHARE;
+}
 
 Result<std::shared_ptr<Node>, std::string> Node::create(const NodeSettings& settings) {
   auto key = make_key_pair(settings.seed_hex);
@@ -290,11 +296,10 @@ void Node::forget(PersistentChain& store, const std::vector<std::string>& hashes
 
 asio::awaitable<PreparedBlocks> Node::preverify_blocks(std::span<const state::Block> blocks) {
   if (!parallel_verification_ || blocks.empty()) co_return PreparedBlocks(signatures_);
-  std::uint64_t floor = 0;
-  {
-    auto chain = co_await locks_.chain();
-    floor = chain->store.state().difficulty / PREVERIFY_DIFFICULTY_SHARE;
-  }
+  // While the chain is being written (a run applied as the next one is prepared), the floor
+  // of the last look stands: waiting for the lock would undo the overlap.
+  if (auto chain = locks_.try_chain()) note_preverify_floor(*chain);
+  const std::uint64_t floor = preverify_floor_;
   std::size_t worth = 0;
   for (const auto& block : blocks) {
     if (block.header.difficulty < floor) break;
@@ -372,12 +377,23 @@ BlockPrecheck Node::block_precheck(std::span<const state::Block> run,
       };
 }
 
-asio::awaitable<AcceptRun> Node::accept_blocks(std::vector<state::Block> blocks,
-                                               GossipOrigin origin) {
+asio::awaitable<std::shared_ptr<const PreparedBlocks>> Node::prepare_blocks(
+    std::vector<state::Block>& blocks) {
   std::stable_sort(blocks.begin(), blocks.end(), [](const state::Block& a, const state::Block& b) {
     return a.header.height < b.header.height;
   });
-  const PreparedBlocks prepared = co_await preverify_blocks(blocks);
+  PreparedBlocks prepared = co_await preverify_blocks(blocks);
+  co_return std::make_shared<const PreparedBlocks>(std::move(prepared));
+}
+
+asio::awaitable<AcceptRun> Node::accept_blocks(std::vector<state::Block> blocks,
+                                               GossipOrigin origin,
+                                               std::shared_ptr<const PreparedBlocks> made) {
+  if (!made) {
+    auto prepared_here = co_await prepare_blocks(blocks);
+    made = std::move(prepared_here);
+  }
+  const PreparedBlocks& prepared = *made;
   AcceptRun run;
   std::optional<state::Block> newest_stored;
   auto note_stored = [&](const state::Block& block) {
@@ -456,10 +472,16 @@ asio::awaitable<std::size_t> Node::store_linked_run(std::span<const state::Block
     // A lone block goes the way of a single one, with its own texts.
     if (linked < 2) co_return 0;
     const std::vector<BlockMadeAhead> ahead = prepared.made_ahead_from(first, linked);
-    auto switched = store.switch_chain(store.state().expected_height(), blocks.first(linked),
-                                       /*keep_valid_prefix=*/true,
-                                       block_precheck(blocks.first(linked), &prepared, first),
-                                       &prepared.signatures, &chains_, ahead);
+    const auto run = blocks.first(linked);
+    auto switch_to_run = [&] {
+      return std::optional(store.switch_chain(store.state().expected_height(), run,
+                                              /*keep_valid_prefix=*/true,
+                                              block_precheck(run, &prepared, first),
+                                              &prepared.signatures, &chains_, ahead));
+    };
+    // Written on the writer's thread: the caller's strand reads on meanwhile.
+    auto written = co_await writer_.run(std::move(switch_to_run));
+    auto& switched = *written;
     if (!switched.ok()) co_return 0;  // the first is refused: offered alone, it says why
     connected = static_cast<std::size_t>(switched->connected);
     for (std::size_t k = 0; k < connected; ++k) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "node/chain_indexes.hpp"
+#include "node/chain_writer.hpp"
 #include "node/gossip.hpp"
 #include "node/hash_chain_cache.hpp"
 #include "node/limits.hpp"
@@ -247,8 +248,16 @@ class Node {
   // Offers each block in ascending height order; how many ended on the main chain and whether
   // the run met an unknown parent. Only the new tip is announced: a peer that lacks the
   // blocks below asks for them itself.
-  boost::asio::awaitable<AcceptRun> accept_blocks(std::vector<state::Block> blocks,
-                                                  GossipOrigin origin = OWN_ORIGIN);
+  // `made`, when given, is what prepare_blocks made for exactly these blocks in this order.
+  boost::asio::awaitable<AcceptRun> accept_blocks(
+      std::vector<state::Block> blocks, GossipOrigin origin = OWN_ORIGIN,
+      std::shared_ptr<const PreparedBlocks> made = nullptr);
+  // accept_blocks' first step on its own: sorts `blocks` into ascending height order and
+  // makes, outside the chain lock, what acceptance takes from the verifier's workers, so that
+  // it can run while an earlier run is still being applied. The blocks must reach
+  // accept_blocks unchanged and in this order (moving the vector keeps what was made valid).
+  boost::asio::awaitable<std::shared_ptr<const PreparedBlocks>> prepare_blocks(
+      std::vector<state::Block>& blocks);
 
   // Whether `hash` (hex) names a stored main-chain block or a kept side-branch block.
   boost::asio::awaitable<bool> knows_block(std::string hash);
@@ -309,6 +318,7 @@ class Node {
   // Their signers and stored texts are made there too (prepared_blocks.hpp); nothing is
   // prepared with parallel verification off.
   boost::asio::awaitable<PreparedBlocks> preverify_blocks(std::span<const state::Block> blocks);
+  void note_preverify_floor(const ChainGuard& chain);
   boost::asio::awaitable<AcceptOutcome> store_block(const state::Block& block, BlockSource source,
                                                     PreparedBlock prepared, bool settle = true);
   // The chain half of store_block: what became of the block, or the refusal text.
@@ -363,7 +373,10 @@ class Node {
   runtime::Broadcast<OutboundGossip> gossip_{GOSSIP_CAPACITY};
   SignatureCache signatures_;
   ParallelVerifier verifier_;
+  ChainWriter writer_;
   std::atomic<bool> parallel_verification_{true};
+  // Our difficulty / PREVERIFY_DIFFICULTY_SHARE, as last seen under the chain lock.
+  std::atomic<std::uint64_t> preverify_floor_{0};
   HashChainCache chains_;
   SearchInterrupt search_interrupt_;
   std::atomic<bool> sync_round_finished_{false};

@@ -19,6 +19,7 @@
 #include "p2p/branch_fetch.hpp"
 #include "p2p/frame.hpp"
 #include "p2p/message.hpp"
+#include "p2p/read_ahead.hpp"
 #include "p2p/refusal_penalty.hpp"
 #include "p2p/sync_ahead.hpp"
 #include "runtime/async_mutex.hpp"
@@ -31,7 +32,7 @@ namespace asio = boost::asio;
 namespace {
 
 // One connection's TCP stream, shared by its reader and writer tasks. The reader alone reads
-// from socket(); every frame after the greeting goes through send(), which holds the write
+// from socket() (one read at a time, possibly begun early by its ReadAhead); every frame after the greeting goes through send(), which holds the write
 // lock for the whole frame, so frames of different tasks never interleave. A frame the peer
 // does not take within its write deadline closes the stream. close() ends the connection for
 // both. All tasks of a connection run on the socket's strand.
@@ -136,6 +137,7 @@ struct PeerSession {
   SyncAhead ahead;                     // the request sent before an answer was applied
   std::string peer_top_hash;           // the highest block it sent in its latest blocks
   std::string announced_tip;           // our tip as last announced to it
+  ReadAhead* reader = nullptr;         // the reader's, while it runs: to read the next frame early
 };
 
 // What a "GetBlocks" is for: pulling on, a step of a walk back, or pulling on ahead of applying.
@@ -292,8 +294,9 @@ asio::awaitable<void> on_walk_answer(PeerStream& stream, PeerNode& node, PeerSes
   }
 }
 
-asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession& session,
-                                 Blocks answer) {
+// A "Blocks" answer, its blocks perhaps prepared already while the one before was applied.
+asio::awaitable<Next> on_blocks(PeerStream& stream, PeerNode& node, PeerSession& session,
+                                PreparedOffer answer) {
   const bool walk_answer = session.fetch.take_answer();
   const bool dropped_ahead = session.ahead.take_answer();
   if (walk_answer) {
@@ -310,7 +313,9 @@ asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession
   const std::uint64_t first_height = lowest_block(answer.blocks)->header.height;
   session.peer_top_hash = answer.blocks.back().hash;
   const bool asked_ahead = co_await request_ahead(stream, node, session, answer.blocks);
-  const OfferOutcome outcome = co_await node.accept_blocks(std::move(answer.blocks), session.id);
+  // Its answer is the next frame: it comes off the wire while these blocks are applied.
+  if (asked_ahead && session.reader) session.reader->start();
+  const OfferOutcome outcome = co_await node.accept_prepared(std::move(answer), session.id);
   co_await report_stored(node, session, outcome.stored, first_height, last_height);
   // A walk already under way (for this run or an earlier answer) will settle where it joins.
   bool walking = session.fetch.active();
@@ -328,6 +333,13 @@ asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession
     co_await report_refusal(node, session, first_height);
   }
   co_return Next::keep_reading;
+}
+
+asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession& session,
+                                 Blocks answer) {
+  // Named first: GCC 12 destroys temporaries of a co_await expression twice.
+  PreparedOffer offer{std::move(answer.blocks), nullptr};
+  co_return co_await on_blocks(stream, node, session, std::move(offer));
 }
 
 asio::awaitable<Next> on_message(PeerStream& stream, PeerNode& node, PeerSession& session,
@@ -355,10 +367,10 @@ asio::awaitable<Next> on_message(PeerStream&, PeerNode& node, PeerSession& sessi
 
 // The deadlines of the next frame: the first must be complete within the first-frame
 // deadline of the opening, each later one must begin within the idle limit.
-FrameReadRules next_frame_rules(ConnectionGuard& guard, bool first,
+FrameReadRules next_frame_rules(PeerGuards& guards, bool first,
                                 std::chrono::steady_clock::time_point opened) {
-  const PeerLimits& limits = guard.guards->limits;
-  FrameReadRules rules{.limits = &limits, .budget = &guard.guards->frames};
+  const PeerLimits& limits = guards.limits;
+  FrameReadRules rules{.limits = &limits, .budget = &guards.frames};
   if (first) {
     rules.frame_by = opened + limits.first_frame_deadline;
   } else {
@@ -372,26 +384,63 @@ bool penalise(ConnectionGuard& guard, std::uint32_t points) {
   return points > 0 && guard.guards->conduct.penalise(guard.conduct_key, points);
 }
 
+bool ascending(const std::vector<state::Block>& blocks) {
+  return std::is_sorted(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) {
+    return a.header.height < b.header.height;
+  });
+}
+
+// Reads and decodes the next frame of `stream` under the connection's deadlines and budget.
+// The blocks of an answer read early (the one asked for ahead) are prepared at once, while
+// the answer before is applied; only blocks already in order, so that the answer's handling
+// sees them exactly as sent.
+ReadAhead::Read frame_reader(std::shared_ptr<PeerStream> stream, std::shared_ptr<PeerNode> node,
+                             std::shared_ptr<PeerGuards> guards,
+                             std::chrono::steady_clock::time_point opened) {
+  return [stream = std::move(stream), node = std::move(node), guards = std::move(guards),
+          opened](bool first, bool early) -> asio::awaitable<IncomingFrame> {
+    auto frame = co_await read_frame(stream->socket(), next_frame_rules(*guards, first, opened));
+    if (!frame) co_return IncomingFrame{frame.error(), std::nullopt, std::nullopt};
+    node::metrics().record_peer_frame(/*inbound=*/true);
+    IncomingFrame incoming{std::nullopt, read_message(*frame), std::nullopt};
+    auto* answer = incoming.message->ok() ? std::get_if<Blocks>(&incoming.message->value())
+                                          : nullptr;
+    if (early && answer && ascending(answer->blocks)) {
+      PreparedOffer offer = co_await node->prepare_blocks(std::move(answer->blocks));
+      incoming.prepared = std::move(offer);
+    }
+    co_return incoming;
+  };
+}
+
 asio::awaitable<void> run_peer_reader(std::shared_ptr<PeerStream> stream,
                                       std::shared_ptr<PeerNode> node,
                                       std::shared_ptr<PeerSession> session, ConnectionGuard guard,
                                       std::chrono::steady_clock::time_point opened) {
+  ReadAhead reader(stream->socket().get_executor(),
+                   frame_reader(stream, node, guard.guards, opened));
+  session->reader = &reader;
   for (bool first = true;; first = false) {
-    auto frame = co_await read_frame(stream->socket(), next_frame_rules(guard, first, opened));
-    if (!frame) {
-      if (frame.error() == FrameEnd::bad_length) (void)penalise(guard, BAD_LENGTH_POINTS);
+    IncomingFrame incoming = co_await reader.next(first);
+    if (incoming.end) {
+      if (*incoming.end == FrameEnd::bad_length) (void)penalise(guard, BAD_LENGTH_POINTS);
       break;
     }
-    node::metrics().record_peer_frame(/*inbound=*/true);
-    auto message = read_message(*frame);
+    auto& message = *incoming.message;
     if (!message) {
       if (penalise(guard, UNREADABLE_FRAME_POINTS)) break;
       continue;
     }
-    const Next next = co_await std::visit(
-        [&](auto& m) { return on_message(*stream, *node, *session, std::move(m)); }, *message);
+    Next next = Next::keep_reading;
+    if (incoming.prepared) {
+      next = co_await on_blocks(*stream, *node, *session, std::move(*incoming.prepared));
+    } else {
+      next = co_await std::visit(
+          [&](auto& m) { return on_message(*stream, *node, *session, std::move(m)); }, *message);
+    }
     if (next == Next::stop) break;
   }
+  session->reader = nullptr;
   stream->close();
 }
 

@@ -43,7 +43,20 @@ class NodePeer final : public PeerNode {
 
   asio::awaitable<OfferOutcome> accept_blocks(std::vector<state::Block> blocks,
                                               GossipOrigin origin) override {
-    const node::AcceptRun run = co_await node_->accept_blocks(std::move(blocks), origin);
+    // Named first: GCC 12 destroys temporaries of a co_await expression twice.
+    PreparedOffer offer{std::move(blocks), nullptr};
+    co_return co_await accept_prepared(std::move(offer), origin);
+  }
+
+  asio::awaitable<PreparedOffer> prepare_blocks(std::vector<state::Block> blocks) override {
+    auto made = co_await node_->prepare_blocks(blocks);
+    co_return PreparedOffer{std::move(blocks), std::move(made)};
+  }
+
+  asio::awaitable<OfferOutcome> accept_prepared(PreparedOffer offer,
+                                                GossipOrigin origin) override {
+    const node::AcceptRun run =
+        co_await node_->accept_blocks(std::move(offer.blocks), origin, std::move(offer.made));
     OfferOutcome outcome;
     outcome.stored = static_cast<std::size_t>(run.stored);
     if (run.unknown_parent) outcome.unknown_parent_at = run.first_unknown_height;

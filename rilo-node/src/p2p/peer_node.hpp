@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -42,6 +43,13 @@ struct OfferOutcome {
   bool added() const { return stored > 0 || kept; }
 };
 
+// An answer's blocks, with what the node made of them before they were offered (nothing
+// unless prepare_blocks made it).
+struct PreparedOffer {
+  std::vector<state::Block> blocks;
+  std::shared_ptr<const node::PreparedBlocks> made;
+};
+
 class PeerNode {
  public:
   using ChainAction =
@@ -70,6 +78,17 @@ class PeerNode {
   // order. What is stored is relayed to every connection but `origin`.
   virtual boost::asio::awaitable<OfferOutcome> accept_blocks(std::vector<state::Block> blocks,
                                                              GossipOrigin origin) = 0;
+  // What accepting `blocks` would make on its way, made now (it may run while an earlier
+  // offer is still applied); the blocks may come back in another order, ascending in height.
+  // By default nothing is made and the blocks come back as they were.
+  virtual boost::asio::awaitable<PreparedOffer> prepare_blocks(std::vector<state::Block> blocks) {
+    co_return PreparedOffer{std::move(blocks), nullptr};
+  }
+  // accept_blocks for an offer from prepare_blocks.
+  virtual boost::asio::awaitable<OfferOutcome> accept_prepared(PreparedOffer offer,
+                                                               GossipOrigin origin) {
+    co_return co_await accept_blocks(std::move(offer.blocks), origin);
+  }
   // Offers one block from connection `origin` (refused and ignored are the same to a
   // connection). A stored block is relayed to every connection but `origin`.
   virtual boost::asio::awaitable<OfferOutcome> accept_block(state::Block block,

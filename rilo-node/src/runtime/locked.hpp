@@ -9,6 +9,7 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <cstddef>
+#include <optional>
 #include <utility>
 
 #include "runtime/async_mutex.hpp"
@@ -41,6 +42,12 @@ class Locked {
   boost::asio::awaitable<LockedGuard<T>> lock() {
     auto guard = co_await mutex_.lock();
     co_return LockedGuard<T>(std::move(guard), value_);
+  }
+  // The value, only if the lock is free and nobody waits for it.
+  std::optional<LockedGuard<T>> try_lock() {
+    auto guard = mutex_.try_lock();
+    if (!guard.owns_lock()) return std::nullopt;
+    return LockedGuard<T>(std::move(guard), value_);
   }
   // Tasks waiting for the lock right now (diagnostics and tests).
   std::size_t waiting_count() { return mutex_.waiting_count(); }

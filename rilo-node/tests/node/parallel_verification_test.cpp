@@ -217,6 +217,36 @@ TEST(ParallelVerification, RunsOfBlocksStoreTheSameBlocksAsSerialVerification) {
   EXPECT_EQ(state::to_json(nodes.parallel.committed()), state::to_json(nodes.serial.committed()));
 }
 
+// The next run is prepared while the chain is held (as it is while the run before is written):
+// the preparation does not wait for the lock, puts the run in height order, and what it made
+// stores the same blocks and state as serial verification.
+TEST(ParallelVerification, ARunPreparedWhileTheChainIsHeldStoresTheSameBlocks) {
+  NodePair nodes;
+  state::ChainState state = nodes.serial.committed();
+  std::vector<state::Block> blocks;
+  for (std::uint64_t nonce = 0; nonce < 9; nonce += 3) {
+    blocks.push_back(next_block(state, test_key(0).address, transfers(3, nonce)));
+    ASSERT_TRUE(state.apply_block(blocks.back()).ok());
+  }
+  std::vector<state::Block> rest = {blocks[2], blocks[1]};
+  auto prepare_while_held = [&]() -> boost::asio::awaitable<std::shared_ptr<const PreparedBlocks>> {
+    auto held = co_await nodes.parallel->locks_for_tests().chain();
+    co_return co_await nodes.parallel->prepare_blocks(rest);
+  };
+  const auto made = nodes.parallel.run(prepare_while_held());
+  ASSERT_EQ(rest.front().hash, blocks[1].hash);
+  EXPECT_EQ(made->signatures.size(), 6u);
+  EXPECT_TRUE(made->text(0) && made->text(1));
+
+  EXPECT_EQ(nodes.serial.run(nodes.serial->accept_blocks({blocks[0]})).stored, 1u);
+  EXPECT_EQ(nodes.parallel.run(nodes.parallel->accept_blocks({blocks[0]})).stored, 1u);
+  EXPECT_EQ(nodes.serial.run(nodes.serial->accept_blocks({blocks[1], blocks[2]})).stored, 2u);
+  EXPECT_EQ(nodes.parallel.run(nodes.parallel->accept_blocks(std::move(rest), OWN_ORIGIN, made))
+                .stored,
+            2u);
+  nodes.expect_same_state("prepared run");
+}
+
 TEST(ParallelVerification, AdmissionAnswersAsSerialVerification) {
   NodePair nodes;
   const auto good = transfers(3);

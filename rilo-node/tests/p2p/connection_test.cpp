@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "connection_harness.hpp"
+#include "runtime/task.hpp"
 
 namespace rilo::p2p {
 namespace {
@@ -169,6 +170,41 @@ TEST(PeerConnection, FullAnswersAskForTheNextBlocksBeforeTheyAreApplied) {
     std::iota(each_once.begin(), each_once.end(), 0);
     EXPECT_EQ(offered, each_once);
     EXPECT_EQ(h.node->chain.size(), 200u);
+  });
+}
+
+// The answer to the request sent ahead is read and its blocks prepared while the blocks before
+// it still wait to be applied; it is then offered once, after them, as it came.
+TEST(PeerConnection, TheAnswerAskedAheadIsPreparedWhileTheOneBeforeWaits) {
+  ConnectionHarness h(0);
+  FakePeerNode source(TEST_CHAIN_ID);
+  source.fill_chain(200);
+  h.run([&]() -> asio::awaitable<void> {
+    CO_ASSERT_TRUE(co_await h.peer->receives<Hello>());
+    auto held = co_await h.node->accept_gate.lock();
+    co_await h.peer->send(blocks_message(co_await source.blocks_from(0, 64)));
+    auto ahead = co_await h.peer->expect<GetBlocks>();
+    CO_ASSERT_TRUE(ahead);
+    EXPECT_EQ(ahead->from_height, 64u);
+    co_await h.peer->send(blocks_message(co_await source.blocks_from(64, 64)));
+    for (int i = 0; i < 400 && h.node->prepared_runs.empty(); ++i)
+      co_await runtime::sleep_for(std::chrono::milliseconds(5));
+    CO_ASSERT_EQ(h.node->prepared_runs.size(), 1u);
+    EXPECT_EQ(h.node->prepared_runs[0].front(), 64u);
+    EXPECT_EQ(h.node->prepared_runs[0].back(), 127u);
+    EXPECT_TRUE(h.node->offered_runs.empty());  // the first answer still waits
+    held.release();
+    auto next = co_await h.peer->expect<GetBlocks>();
+    CO_ASSERT_TRUE(next);
+    EXPECT_EQ(next->from_height, 128u);  // asked ahead again, before the second is applied
+    for (int i = 0; i < 400 && h.node->chain.size() < 128; ++i)
+      co_await runtime::sleep_for(std::chrono::milliseconds(5));
+    CO_ASSERT_EQ(h.node->offered_runs.size(), 2u);
+    EXPECT_EQ(h.node->offered_runs[0].front(), 0u);
+    EXPECT_EQ(h.node->offered_runs[1].front(), 64u);
+    EXPECT_EQ(h.node->offered_runs[1].size(), 64u);
+    EXPECT_EQ(h.node->prepared_runs.size(), 1u);  // only what was read early
+    EXPECT_EQ(h.node->chain.size(), 128u);
   });
 }
 

@@ -66,6 +66,12 @@ class FakePeerNode : public PeerNode {
     }
     co_return outcome;
   }
+  // Makes nothing, but notes which blocks the connection had prepared ahead of offering.
+  boost::asio::awaitable<PreparedOffer> prepare_blocks(std::vector<state::Block> blocks) override {
+    prepared_runs.emplace_back();
+    for (const auto& b : blocks) prepared_runs.back().push_back(b.header.height);
+    co_return PreparedOffer{std::move(blocks), nullptr};
+  }
   boost::asio::awaitable<OfferOutcome> accept_block(state::Block block,
                                                     GossipOrigin origin) override {
     origins.push_back(origin);
@@ -103,6 +109,7 @@ class FakePeerNode : public PeerNode {
   std::vector<PeerEvent> events;  // what the connection reported
   std::uint64_t reorg_depth = 1000;
   std::vector<std::vector<std::uint64_t>> offered_runs;  // heights of each accept_blocks call
+  std::vector<std::vector<std::uint64_t>> prepared_runs;  // heights of each prepare_blocks call
   std::vector<state::Block> side;                        // kept aside, never switched to
   ChainTip tip;
   runtime::AsyncMutex chain_lock;
