@@ -32,10 +32,11 @@ namespace asio = boost::asio;
 namespace {
 
 // One connection's TCP stream, shared by its reader and writer tasks. The reader alone reads
-// from socket() (one read at a time, possibly begun early by its ReadAhead); every frame after the greeting goes through send(), which holds the write
-// lock for the whole frame, so frames of different tasks never interleave. A frame the peer
-// does not take within its write deadline closes the stream. close() ends the connection for
-// both. All tasks of a connection run on the socket's strand.
+// from socket() (one read at a time, possibly begun early by its ReadAhead); every frame after the
+// greeting goes through send(), which holds the write lock for the whole frame, so frames of
+// different tasks never interleave. A frame the peer does not take within its write deadline closes
+// the stream. close() ends the connection for both. All tasks of a connection run on the socket's
+// strand.
 class PeerStream {
  public:
   PeerStream(boost::asio::ip::tcp::socket socket, const PeerLimits& limits)
@@ -397,14 +398,14 @@ bool ascending(const std::vector<state::Block>& blocks) {
 ReadAhead::Read frame_reader(std::shared_ptr<PeerStream> stream, std::shared_ptr<PeerNode> node,
                              std::shared_ptr<PeerGuards> guards,
                              std::chrono::steady_clock::time_point opened) {
-  return [stream = std::move(stream), node = std::move(node), guards = std::move(guards),
-          opened](bool first, bool early) -> asio::awaitable<IncomingFrame> {
+  return [stream = std::move(stream), node = std::move(node), guards = std::move(guards), opened](
+             bool first, bool early) -> asio::awaitable<IncomingFrame> {
     auto frame = co_await read_frame(stream->socket(), next_frame_rules(*guards, first, opened));
     if (!frame) co_return IncomingFrame{frame.error(), std::nullopt, std::nullopt};
     node::metrics().record_peer_frame(/*inbound=*/true);
     IncomingFrame incoming{std::nullopt, read_message(*frame), std::nullopt};
-    auto* answer = incoming.message->ok() ? std::get_if<Blocks>(&incoming.message->value())
-                                          : nullptr;
+    auto* answer =
+        incoming.message->ok() ? std::get_if<Blocks>(&incoming.message->value()) : nullptr;
     if (early && answer && ascending(answer->blocks)) {
       PreparedOffer offer = co_await node->prepare_blocks(std::move(answer->blocks));
       incoming.prepared = std::move(offer);

@@ -53,8 +53,7 @@ class NodePeer final : public PeerNode {
     co_return PreparedOffer{std::move(blocks), std::move(made)};
   }
 
-  asio::awaitable<OfferOutcome> accept_prepared(PreparedOffer offer,
-                                                GossipOrigin origin) override {
+  asio::awaitable<OfferOutcome> accept_prepared(PreparedOffer offer, GossipOrigin origin) override {
     const node::AcceptRun run =
         co_await node_->accept_blocks(std::move(offer.blocks), origin, std::move(offer.made));
     OfferOutcome outcome;

@@ -25,7 +25,7 @@ namespace rilo::p2p {
 // answer read early may have had its blocks prepared on arrival: they are then in `prepared`,
 // and the message holds none.
 struct IncomingFrame {
-  std::optional<FrameEnd> end;                              // why no frame came
+  std::optional<FrameEnd> end;                             // why no frame came
   std::optional<Result<P2pMessage, std::string>> message;  // set when `end` is not
   std::optional<PreparedOffer> prepared;
 };

@@ -241,9 +241,9 @@ TEST(ParallelVerification, ARunPreparedWhileTheChainIsHeldStoresTheSameBlocks) {
   EXPECT_EQ(nodes.serial.run(nodes.serial->accept_blocks({blocks[0]})).stored, 1u);
   EXPECT_EQ(nodes.parallel.run(nodes.parallel->accept_blocks({blocks[0]})).stored, 1u);
   EXPECT_EQ(nodes.serial.run(nodes.serial->accept_blocks({blocks[1], blocks[2]})).stored, 2u);
-  EXPECT_EQ(nodes.parallel.run(nodes.parallel->accept_blocks(std::move(rest), OWN_ORIGIN, made))
-                .stored,
-            2u);
+  EXPECT_EQ(
+      nodes.parallel.run(nodes.parallel->accept_blocks(std::move(rest), OWN_ORIGIN, made)).stored,
+      2u);
   nodes.expect_same_state("prepared run");
 }
 

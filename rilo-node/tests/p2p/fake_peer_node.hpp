@@ -108,9 +108,9 @@ class FakePeerNode : public PeerNode {
   bool reorganising = true;
   std::vector<PeerEvent> events;  // what the connection reported
   std::uint64_t reorg_depth = 1000;
-  std::vector<std::vector<std::uint64_t>> offered_runs;  // heights of each accept_blocks call
+  std::vector<std::vector<std::uint64_t>> offered_runs;   // heights of each accept_blocks call
   std::vector<std::vector<std::uint64_t>> prepared_runs;  // heights of each prepare_blocks call
-  std::vector<state::Block> side;                        // kept aside, never switched to
+  std::vector<state::Block> side;                         // kept aside, never switched to
   ChainTip tip;
   runtime::AsyncMutex chain_lock;
   runtime::AsyncMutex accept_gate;  // a test holds it to keep offered batches waiting
