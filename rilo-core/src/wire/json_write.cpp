@@ -15,6 +15,19 @@ bool needs_escape(unsigned char c) {
   return c < 0x20 || c == '"' || c == '\\';
 }
 
+// Whether any byte of `w` needs an escape.
+bool may_need_escape(std::uint64_t w) {
+  using namespace byte_words;
+  return has_byte_below(w, 0x20) || has_byte(w, '"') || has_byte(w, '\\');
+}
+
+// The eight bytes of `s` from `i` on, as one word.
+std::uint64_t word_at(std::string_view s, std::size_t i) {
+  std::uint64_t w;
+  std::memcpy(&w, s.data() + i, sizeof w);
+  return w;
+}
+
 void append_escape(std::string& out, unsigned char c) {
   switch (c) {
     case '"':
@@ -129,12 +142,17 @@ void write_value(const Value& v, std::string& out) {
 void append_quoted(std::string& out, std::string_view s) {
   out += '"';
   std::size_t run_start = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
+  for (std::size_t i = 0; i < s.size();) {
+    // Eight bytes at a time through the long runs of hex that need no escape.
+    if (i + 8 <= s.size() && !may_need_escape(word_at(s, i))) {
+      i += 8;
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(s[i++]);
     if (!needs_escape(c)) continue;
-    out.append(s.data() + run_start, i - run_start);
+    out.append(s.data() + run_start, i - 1 - run_start);
     append_escape(out, c);
-    run_start = i + 1;
+    run_start = i;
   }
   out.append(s.data() + run_start, s.size() - run_start);
   out += '"';
@@ -160,20 +178,12 @@ std::size_t escape_growth(std::string_view s) {
   return growth;
 }
 
-// Whether any byte of `w` needs an escape.
-bool may_need_escape(std::uint64_t w) {
-  using namespace byte_words;
-  return has_byte_below(w, 0x20) || has_byte(w, '"') || has_byte(w, '\\');
-}
-
 std::size_t quoted_size(std::string_view s) {
   std::size_t size = s.size() + 2;
   // Eight bytes at a time: keys and signatures are long runs of hex that need none.
   std::size_t i = 0;
   for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, s.data() + i, sizeof w);
-    if (may_need_escape(w)) size += escape_growth(s.substr(i, 8));
+    if (may_need_escape(word_at(s, i))) size += escape_growth(s.substr(i, 8));
   }
   return size + escape_growth(s.substr(i));
 }
