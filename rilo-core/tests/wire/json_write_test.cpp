@@ -13,6 +13,20 @@ TEST(JsonWrite, QuotingEscapesOnlyQuotesBackslashAndControls) {
   const char input[] = "a\"b\\c\b\f\n\r\t\x01\x1f\x7f/\xc3\xa9";
   json::append_quoted(out, std::string(input, sizeof input));  // with the final NUL
   EXPECT_EQ(out, std::string("\"a\\\"b\\\\c\\b\\f\\n\\r\\t\\u0001\\u001f\x7f/\xc3\xa9\\u0000\""));
+
+  // The same escapes wherever they fall within the eight-byte words the writer scans.
+  for (const char c : std::string("\"\\\n\x01\x1f\0", 6)) {
+    std::string alone;
+    json::append_quoted(alone, std::string(1, c));
+    const std::string escape = alone.substr(1, alone.size() - 2);
+    for (std::size_t at = 0; at < 17; ++at) {
+      std::string text(17, 'a');
+      text[at] = c;
+      std::string quoted;
+      json::append_quoted(quoted, text);
+      EXPECT_EQ(quoted, '"' + std::string(at, 'a') + escape + std::string(16 - at, 'a') + '"');
+    }
+  }
 }
 
 TEST(JsonWrite, SizesCountedWithoutWritingEqualTheWrittenText) {
