@@ -96,9 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!sent.empty());
   const auto* hello = std::get_if<p2p::Hello>(&sent.front());
   FUZZ_CHECK(hello != nullptr && hello->chain_id == CHAIN_ID);
+  // After the greeting: requests, answers, and our tip told to a peer that greeted from below
+  // it on a tip we do not know (it may be on a lighter branch).
   for (std::size_t i = 1; i < sent.size(); ++i) {
+    const auto* announced = std::get_if<p2p::NewBlock>(&sent[i]);
     FUZZ_CHECK(std::holds_alternative<p2p::GetBlocks>(sent[i]) ||
-               std::holds_alternative<p2p::Blocks>(sent[i]));
+               std::holds_alternative<p2p::Blocks>(sent[i]) ||
+               (announced != nullptr && announced->block.hash == node->tip.tip_hash));
   }
   FUZZ_CHECK(node->peers.empty());
   FUZZ_CHECK(node->peer_events.size() == 2);
