@@ -491,6 +491,7 @@ asio::awaitable<std::size_t> Node::store_linked_run(std::span<const state::Block
     }
     if (limits_.reorganise && store.state().height > limits_.max_reorg_depth)
       chain->branches.drop_at_or_below(store.state().height - limits_.max_reorg_depth - 1);
+    note_preverify_floor(chain);  // the next run may be prepared while this lock is busy
   }
   search_interrupt_.tip_changed();
   if (!mined.empty()) {

@@ -13,8 +13,8 @@ namespace rilo::p2p {
 namespace asio = boost::asio;
 
 // A read begun early. The timer never expires by itself: it is cancelled when the frame is in,
-// which wakes next() if it waits. Both sides run on the strand, so `frame` is set and the timer
-// cancelled between next()'s look at `frame` and its wait, never during it.
+// which wakes next() if it waits. Both sides run on the strand, so the frame cannot arrive
+// between next()'s look at `frame` and the start of its wait.
 struct ReadAhead::Early {
   explicit Early(const asio::any_io_executor& strand) : arrived(strand) {}
   asio::steady_timer arrived;
